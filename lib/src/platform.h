@@ -1,0 +1,51 @@
+// The only place that knows the operating system: text conversion, file
+// calls, debugger output and the clock, in the forms the Windows build uses.
+#ifndef TESSOR_PLATFORM_H
+#define TESSOR_PLATFORM_H
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+
+namespace tessor {
+
+// UTF-16 to UTF-8 into a buffer of bufferBytes, terminator included. Fails
+// only when the result does not fit; unpaired surrogates become U+FFFD.
+bool WideToUtf8(const char16_t* text, size_t bufferBytes, std::string& out);
+std::string WideToUtf8(const std::u16string& text);
+// Invalid UTF-8 sequences become U+FFFD.
+std::u16string Utf8ToWide(const std::string& text);
+
+struct FileStatus {
+  int64_t size = 0;
+  int64_t creationTime = 0;      // seconds since 1970
+  int64_t modificationTime = 0;  // seconds since 1970
+};
+bool QueryFileStatus(const std::u16string& path, FileStatus& status);
+bool FileExists(const std::u16string& path);
+// 0 on success, else the platform's error code.
+int RemoveFile(const std::u16string& path);
+// Never replaces an existing destination, even when one appears meanwhile.
+// 0 on success, else the platform's error code.
+int MoveFileNoReplace(const std::u16string& from, const std::u16string& to);
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+FilePtr OpenFileForReading(const std::u16string& path);
+
+// Text for a debugger; UTF-8.
+void DebugOutput(const std::string& text);
+
+int64_t CurrentTimeMillis();
+bool ToLocalTime(int64_t secondsSince1970, std::tm& out);
+
+// The separator this platform puts between a directory and a name.
+constexpr char kPathSeparator = '/';
+
+}  // namespace tessor
+
+#endif

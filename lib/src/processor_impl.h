@@ -1,0 +1,38 @@
+// The processor's private record, shared by the stages of a run.
+#ifndef TESSOR_PROCESSOR_IMPL_H
+#define TESSOR_PROCESSOR_IMPL_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cipher.h"
+#include "tessorlib.h"
+
+struct AVFormatContext;
+
+struct CVideoProcessor::Impl {
+  AVFormatContext* inputCtx = nullptr;
+  AVFormatContext* outputCtx = nullptr;
+  int videoStreamIndex = -1;
+  int audioStreamIndex = -1;
+  std::vector<int> streamMap;
+  std::unique_ptr<tessor::CVideoAESCommon> cipher =
+      std::make_unique<tessor::CVideoAESCommon>();
+  int videoEncryptType = 1;
+  int audioEncryptType = 1;
+  ProgressCallback progressCallback = nullptr;
+  void* userData = nullptr;
+  std::u16string lastError;
+  bool initialized = false;
+  int totalSteps = 0;
+  int64_t bytesProcessed = 0;
+  int64_t inputFileSize = 0;
+  std::u16string finalOutputPath;
+  std::string tempOutputPath;
+  std::string sourceExtension;
+  bool extensionChangedToMp4 = false;
+};
+
+#endif

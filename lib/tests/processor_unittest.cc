@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <string>
+#include <vector>
+
+#include "processor_test_peer.h"
+
+namespace {
+
+using Peer = ProcessorTestPeer;
+
+struct Report {
+  uint32_t current, total;
+  std::u16string message;
+  void* userData;
+};
+
+void Record(uint32_t current, uint32_t total, const TessorChar* message,
+            void* userData) {
+  static_cast<std::vector<Report>*>(userData)->push_back(
+      {current, total, message, userData});
+}
+
+TEST(CVideoProcessor, NewProcessorHasTheInitialRecord) {
+  CVideoProcessor processor;
+  auto& d = Peer::Record(processor);
+  EXPECT_EQ(std::u16string(processor.GetLastError()), u"");
+  EXPECT_EQ(processor.GetFinalOuptPath(), u"");
+  EXPECT_TRUE(d.initialized);
+  EXPECT_EQ(d.inputCtx, nullptr);
+  EXPECT_EQ(d.outputCtx, nullptr);
+  EXPECT_EQ(d.videoStreamIndex, -1);
+  EXPECT_EQ(d.audioStreamIndex, -1);
+  EXPECT_EQ(d.videoEncryptType, 1);
+  EXPECT_EQ(d.audioEncryptType, 1);
+  ASSERT_NE(d.cipher, nullptr);
+  EXPECT_FALSE(d.cipher->m_ready);
+}
+
+TEST(CVideoProcessor, ProgressGoesToTheCallbackWithItsUserData) {
+  CVideoProcessor processor;
+  Peer::UpdateProgress(processor, 1, 2, u"ignored");  // no callback: nothing
+
+  std::vector<Report> reports;
+  processor.SetProgressCallback(Record, &reports);
+  Peer::UpdateProgress(processor, 3, 100, u"进度");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].current, 3u);
+  EXPECT_EQ(reports[0].total, 100u);
+  EXPECT_EQ(reports[0].message, u"进度");
+  EXPECT_EQ(reports[0].userData, &reports);
+
+  processor.SetProgressCallback(nullptr, nullptr);
+  Peer::UpdateProgress(processor, 4, 100, u"none");
+  EXPECT_EQ(reports.size(), 1u);
+}
+
+TEST(CVideoProcessor, SetLastErrorReplacesAndSurvivesSelfAssignment) {
+  CVideoProcessor processor;
+  Peer::SetLastError(processor, u"first");
+  Peer::SetLastError(processor, u"second");
+  EXPECT_EQ(std::u16string(processor.GetLastError()), u"second");
+  Peer::SetLastError(processor, Peer::Record(processor).lastError);
+  EXPECT_EQ(std::u16string(processor.GetLastError()), u"second");
+}
+
+TEST(CVideoProcessor, CloseFilesReleasesContextsAndResetsTheChoice) {
+  CVideoProcessor processor;
+  auto& d = Peer::Record(processor);
+  Peer::CloseFiles(processor);  // nothing open
+  d.videoStreamIndex = 0;
+  d.audioStreamIndex = 1;
+  d.streamMap = {0, 1, -1};
+  ASSERT_GE(avformat_alloc_output_context2(&d.outputCtx, nullptr, "matroska",
+                                           nullptr),
+            0);
+  Peer::CloseFiles(processor);
+  EXPECT_EQ(d.outputCtx, nullptr);
+  EXPECT_EQ(d.videoStreamIndex, -1);
+  EXPECT_EQ(d.audioStreamIndex, -1);
+  EXPECT_TRUE(d.streamMap.empty());
+  Peer::CloseFiles(processor);
+  EXPECT_EQ(d.outputCtx, nullptr);
+}
+
+TEST(ProcessorHandles, DestroyIgnoresNullAndClosesWhatIsOpen) {
+  DestroyVideoProcessor(nullptr);
+  CVideoProcessor* processor = CreateVideoProcessor();
+  ASSERT_NE(processor, nullptr);
+  auto& d = Peer::Record(*processor);
+  ASSERT_GE(avformat_alloc_output_context2(&d.outputCtx, nullptr, "mp4",
+                                           nullptr),
+            0);
+  // Leak checkers see the context released here.
+  DestroyVideoProcessor(processor);
+}
+
+}  // namespace
