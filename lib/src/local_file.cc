@@ -1,0 +1,32 @@
+#include "local_file.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "ffmpeg_ptr.h"
+
+namespace tessor {
+namespace {
+constexpr char kFileProtocolOnly[] = "file";
+}
+
+std::string LocalFileUrl(const std::string& path) { return "file:" + path; }
+
+int OpenLocalInput(AVFormatContext** context, const std::string& path,
+                   AVDictionary** options) {
+  Dictionary own;
+  AVDictionary** used = options != nullptr ? options : own.Address();
+  av_dict_set(used, "protocol_whitelist", kFileProtocolOnly, 0);
+  return avformat_open_input(context, LocalFileUrl(path).c_str(), nullptr,
+                             used);
+}
+
+int OpenLocalOutput(AVIOContext** io, const std::string& path) {
+  Dictionary options;
+  options.Set("protocol_whitelist", kFileProtocolOnly);
+  return avio_open2(io, LocalFileUrl(path).c_str(), AVIO_FLAG_WRITE, nullptr,
+                    options.Address());
+}
+
+}  // namespace tessor

@@ -1,0 +1,27 @@
+// Every file the library opens is a local file. FFmpeg would read a name like
+// "http://..." or "concat:a|b" as a protocol, so paths are always passed as
+// file URLs and only the file protocol is allowed.
+#ifndef TESSOR_LOCAL_FILE_H
+#define TESSOR_LOCAL_FILE_H
+
+#include <string>
+
+struct AVDictionary;
+struct AVFormatContext;
+struct AVIOContext;
+
+namespace tessor {
+
+std::string LocalFileUrl(const std::string& path);
+
+// avformat_open_input on the file at path; options (may be null) are the
+// caller's probing options, to which the whitelist is added.
+int OpenLocalInput(AVFormatContext** context, const std::string& path,
+                   AVDictionary** options);
+
+// avio_open2 for writing the file at path.
+int OpenLocalOutput(AVIOContext** io, const std::string& path);
+
+}  // namespace tessor
+
+#endif

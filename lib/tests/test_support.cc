@@ -1,0 +1,56 @@
+#include "test_support.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "platform.h"
+
+namespace tessor::testing {
+
+void ScratchDir::SetUp() {
+  char pattern[] = "/tmp/tessor_test_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  dir_ = pattern;
+}
+
+void ScratchDir::TearDown() {
+  if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+}
+
+bool RunFfmpeg(const std::string& arguments, const std::string& output) {
+  const std::string command = "ffmpeg -nostdin -y -loglevel error " +
+                              arguments + " '" + output + "'";
+  return std::system(command.c_str()) == 0;
+}
+
+bool MakeSample(const std::string& output, double seconds, bool videoOnly) {
+  const std::string duration = std::to_string(seconds);
+  std::string arguments =
+      "-f lavfi -i testsrc=size=160x120:rate=25:duration=" + duration;
+  if (!videoOnly) {
+    arguments += " -f lavfi -i sine=frequency=440:duration=" + duration;
+  }
+  return RunFfmpeg(arguments, output);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0;
+}
+
+std::u16string Utf16(const std::string& utf8) { return Utf8ToWide(utf8); }
+std::string Utf8(const std::u16string& utf16) { return WideToUtf8(utf16); }
+
+}  // namespace tessor::testing

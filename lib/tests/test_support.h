@@ -1,0 +1,41 @@
+// Shared by the unit tests: a scratch directory per test and media fixtures
+// generated with the ffmpeg program.
+#ifndef TESSOR_TEST_SUPPORT_H
+#define TESSOR_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tessor::testing {
+
+// A fresh directory for one test, removed afterwards.
+class ScratchDir : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  const std::string& Dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
+// Runs `ffmpeg -y -loglevel error <arguments> <output>`; true on success.
+bool RunFfmpeg(const std::string& arguments, const std::string& output);
+
+// A few seconds of test video (and tone, unless videoOnly) in output's
+// container, chosen by its extension.
+bool MakeSample(const std::string& output, double seconds = 2.0,
+                bool videoOnly = false);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+bool Exists(const std::string& path);
+
+std::u16string Utf16(const std::string& utf8);
+std::string Utf8(const std::u16string& utf16);
+
+}  // namespace tessor::testing
+
+#endif
