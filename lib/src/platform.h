@@ -36,6 +36,8 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 FilePtr OpenFileForReading(const std::u16string& path);
+// The size of an open file, asked of the file itself rather than its path.
+bool QueryOpenFileSize(std::FILE* file, uint64_t& size);
 
 // Text for a debugger; UTF-8.
 void DebugOutput(const std::string& text);

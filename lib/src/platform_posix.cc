@@ -161,6 +161,13 @@ FilePtr OpenFileForReading(const std::u16string& path) {
   return FilePtr(std::fopen(NativePath(path).c_str(), "rb"));
 }
 
+bool QueryOpenFileSize(std::FILE* file, uint64_t& size) {
+  struct stat info {};
+  if (fstat(fileno(file), &info) != 0) return false;
+  size = static_cast<uint64_t>(info.st_size);
+  return true;
+}
+
 void DebugOutput(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
