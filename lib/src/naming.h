@@ -1,0 +1,20 @@
+// Path utilities of a run. The naming members of CVideoProcessor
+// (GenerateOutputPath, GenerateTempOutputPath, FinalizeTempFile,
+// RenameOutputFile) live in naming.cc too.
+#ifndef TESSOR_NAMING_H
+#define TESSOR_NAMING_H
+
+#include <string>
+
+namespace tessor {
+
+// From the last dot of the whole path, dot included, ASCII letters lowered;
+// empty when the path has no dot.
+std::string GetFileExtension(const std::string& path);
+
+// True when nothing is at path or the file there was deleted.
+bool DeleteFileIfExists(const std::string& path);
+
+}  // namespace tessor
+
+#endif
