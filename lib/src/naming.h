@@ -1,6 +1,9 @@
 // Path utilities of a run. The naming members of CVideoProcessor
 // (GenerateOutputPath, GenerateTempOutputPath, FinalizeTempFile,
-// RenameOutputFile) live in naming.cc too.
+// RenameOutputFile) live in naming.cc too. GenerateOutputPath returns an
+// empty path, with the processor's last error set, when the file name would
+// not fit in 511 bytes, so that no cut name can stand for another file;
+// callers stop there.
 #ifndef TESSOR_NAMING_H
 #define TESSOR_NAMING_H
 
