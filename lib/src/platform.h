@@ -24,8 +24,9 @@ struct FileStatus {
   int64_t modificationTime = 0;  // seconds since 1970
 };
 bool QueryFileStatus(const std::u16string& path, FileStatus& status);
+// True when anything holds the name, a dangling link included.
 bool FileExists(const std::u16string& path);
-// 0 on success, else the platform's error code.
+// Files only, never a directory. 0 on success, else the platform's error code.
 int RemoveFile(const std::u16string& path);
 // Never replaces an existing destination, even when one appears meanwhile.
 // 0 on success, else the platform's error code.

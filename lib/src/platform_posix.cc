@@ -130,12 +130,14 @@ bool QueryFileStatus(const std::u16string& path, FileStatus& status) {
 }
 
 bool FileExists(const std::u16string& path) {
+  // lstat: a link, dangling or not, holds its name as Windows reports it.
   struct stat info {};
-  return stat(NativePath(path).c_str(), &info) == 0;
+  return lstat(NativePath(path).c_str(), &info) == 0;
 }
 
 int RemoveFile(const std::u16string& path) {
-  return std::remove(NativePath(path).c_str()) == 0 ? 0 : errno;
+  // unlink, not remove: like DeleteFileW, never takes a directory.
+  return unlink(NativePath(path).c_str()) == 0 ? 0 : errno;
 }
 
 int MoveFileNoReplace(const std::u16string& from, const std::u16string& to) {
