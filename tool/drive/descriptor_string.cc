@@ -26,7 +26,8 @@ bool ReadHex(const unsigned char* text, char* destination) {
     if (high < 0 || low < 0) return false;
     const auto byte = static_cast<unsigned char>(high << 4 | low);
     if (byte != 0 && !IsAsciiPrintable(byte)) return false;
-    if (length < kMaxTextLength) destination[length++] = static_cast<char>(byte);
+    if (length < kMaxTextLength)
+      destination[length++] = static_cast<char>(byte);
   }
   // A last digit without its partner is dropped, but must still be a digit.
   const size_t end = std::strlen(reinterpret_cast<const char*>(text));

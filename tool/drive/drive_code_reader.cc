@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <iterator>
 
 #include "drive/device_io.h"
 #include "drive/drive_code.h"
@@ -14,19 +15,20 @@ constexpr int kLastScannedDrive = 15;
 // 0 when the volume does not answer.
 uint64_t VolumeSerialDriveCode(wchar_t letter) {
   wchar_t root[8];
-  FormatWide(root, 8, L"%c:\\", letter);
+  FormatWide(root, std::size(root), L"%c:\\", letter);
   wchar_t volumeName[64];
   wchar_t fileSystemName[12];
   DWORD serialNumber = 0;
   DWORD maxComponentLength = 0;
   DWORD flags = 0;
   if (!device_io::VolumeInformation(root, volumeName, 64, &serialNumber,
-                                    &maxComponentLength, &flags,
-                                    fileSystemName, 12)) {
+                                    &maxComponentLength, &flags, fileSystemName,
+                                    12)) {
     return 0;
   }
   char hex[16];
-  std::snprintf(hex, sizeof hex, "%lX", static_cast<unsigned long>(serialNumber));
+  std::snprintf(hex, sizeof hex, "%lX",
+                static_cast<unsigned long>(serialNumber));
   return ParseBase36(hex);
 }
 

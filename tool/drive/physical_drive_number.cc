@@ -1,3 +1,5 @@
+#include <iterator>
+
 #include "drive/device_io.h"
 #include "drive/drive_serial_reader.h"
 #include "drive/scoped_handle.h"
@@ -6,7 +8,7 @@
 
 int GetPhysicalDriveNumber(wchar_t letter) {
   wchar_t path[256];
-  FormatWide(path, 256, L"\\\\.\\%c:", letter);
+  FormatWide(path, std::size(path), L"\\\\.\\%c:", letter);
   ScopedHandle volume(device_io::Open(path, 0));
   DWORD number = 0;
   if (!volume.IsValid() || !QueryDeviceNumber(volume.Get(), &number)) {

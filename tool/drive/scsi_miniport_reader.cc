@@ -1,4 +1,5 @@
 #include <cstring>
+#include <iterator>
 
 #include "drive/device_io.h"
 #include "drive/device_reply.h"
@@ -11,8 +12,10 @@ namespace {
 
 // The miniport request: an SRB_IO_CONTROL head, the SMART request, and room
 // for the SMART reply head and the IDENTIFY data.
-constexpr DWORD kRequestSize = sizeof(SRB_IO_CONTROL) + sizeof(SENDCMDINPARAMS) - 1;
-constexpr DWORD kReplyLength = offsetof(SENDCMDOUTPARAMS, bBuffer) + kIdentifyDataSize + 1;
+constexpr DWORD kRequestSize =
+    sizeof(SRB_IO_CONTROL) + sizeof(SENDCMDINPARAMS) - 1;
+constexpr DWORD kReplyLength =
+    offsetof(SENDCMDOUTPARAMS, bBuffer) + kIdentifyDataSize + 1;
 constexpr DWORD kBlockSize = sizeof(SRB_IO_CONTROL) + kReplyLength;
 constexpr DWORD kIdentifyDataOffset =
     sizeof(SRB_IO_CONTROL) + offsetof(SENDCMDOUTPARAMS, bBuffer);
@@ -40,7 +43,7 @@ void FillIdentifyRequest(unsigned char* block, int target) {
 
 bool DriveSerialReader::ReadDriveViaScsiMiniport(int port) {
   wchar_t path[256];
-  FormatWide(path, 256, L"\\\\.\\Scsi%d:", port);
+  FormatWide(path, std::size(path), L"\\\\.\\Scsi%d:", port);
   ScopedHandle adapter(device_io::Open(path, GENERIC_READ | GENERIC_WRITE));
   if (!adapter.IsValid()) return false;
   bool accepted = false;

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "drive/device_io.h"
@@ -19,9 +20,10 @@ constexpr size_t kSerialPageHeadSize = 4;
 constexpr UCHAR kInquiry = 0x12;
 // Asks for 255 bytes: older devices read only the low byte (CDB byte 4) as
 // the allocation length.
-constexpr UCHAR kSerialPageRequest[6] = {kInquiry, 0x01, 0x80, 0x00, 0xFF, 0x00};
-constexpr UCHAR kStandardInquiryRequest[6] = {kInquiry, 0x00, 0x00,
-                                              0x00, kInquirySize, 0x00};
+constexpr UCHAR kSerialPageRequest[6] = {kInquiry, 0x01, 0x80,
+                                         0x00,     0xFF, 0x00};
+constexpr UCHAR kStandardInquiryRequest[6] = {kInquiry, 0x00,         0x00,
+                                              0x00,     kInquirySize, 0x00};
 
 // The text at `offset`, up to its zero byte or the end of the reply, without
 // its blanks; empty when the offset lies outside the reply.
@@ -56,13 +58,14 @@ DescriptorTexts ReadDeviceDescriptor(HANDLE drive) {
 std::string ReadAsciiIdentifier(HANDLE drive) {
   unsigned char reply[kIdentifierReplySize];
   DWORD returned = 0;
-  if (!QueryStorageProperty(drive, StorageDeviceIdProperty, reply,
-                            sizeof reply, &returned) ||
+  if (!QueryStorageProperty(drive, StorageDeviceIdProperty, reply, sizeof reply,
+                            &returned) ||
       returned < 16) {
     return std::string();
   }
   STORAGE_DEVICE_ID_DESCRIPTOR descriptor;
-  std::memcpy(&descriptor, reply, offsetof(STORAGE_DEVICE_ID_DESCRIPTOR, Identifiers));
+  std::memcpy(&descriptor, reply,
+              offsetof(STORAGE_DEVICE_ID_DESCRIPTOR, Identifiers));
   constexpr size_t kHeadSize = offsetof(STORAGE_IDENTIFIER, Identifier);
   size_t position = offsetof(STORAGE_DEVICE_ID_DESCRIPTOR, Identifiers);
   for (ULONG i = 0; i < descriptor.NumberOfIdentifiers; ++i) {
@@ -102,8 +105,8 @@ bool Inquiry(HANDLE drive, const UCHAR (&cdb)[6], unsigned char* data,
                           &returned)) {
     return false;
   }
-  *transferred = request.DataTransferLength < size ? request.DataTransferLength
-                                                   : size;
+  *transferred =
+      request.DataTransferLength < size ? request.DataTransferLength : size;
   KeepReturnedBytes(data, size, *transferred);
   return true;
 }
@@ -147,7 +150,7 @@ bool Take(const std::string& text, std::wstring* target) {
 
 bool DriveSerialReader::GetUsbSerial(wchar_t letter) {
   wchar_t volumePath[16];
-  FormatWide(volumePath, 16, L"\\\\.\\%c:", letter);
+  FormatWide(volumePath, std::size(volumePath), L"\\\\.\\%c:", letter);
   ScopedHandle volume(device_io::Open(volumePath, 0));
   if (!volume.IsValid()) {
     const DWORD error = device_io::LastError();
@@ -163,7 +166,8 @@ bool DriveSerialReader::GetUsbSerial(wchar_t letter) {
     return false;
   }
   wchar_t drivePath[32];
-  FormatWide(drivePath, 32, L"\\\\.\\PhysicalDrive%lu", deviceNumber);
+  FormatWide(drivePath, std::size(drivePath), L"\\\\.\\PhysicalDrive%lu",
+             deviceNumber);
   ScopedHandle drive(device_io::Open(drivePath, 0));
   if (!drive.IsValid()) {
     const DWORD error = device_io::LastError();

@@ -4,10 +4,12 @@
 // The Windows storage request and reply records the readers send, with the
 // layouts they depend on checked.
 
+// windows.h first: the others build on its types.
 #include <windows.h>
-#include <winioctl.h>
+
 #include <ntddscsi.h>
 #include <ntddstor.h>
+#include <winioctl.h>
 
 #include <cstddef>
 
@@ -21,7 +23,8 @@ static_assert(sizeof(GETVERSIONINPARAMS) == 24, "SMART version reply");
 static_assert(sizeof(SENDCMDINPARAMS) == 33, "SMART request");
 static_assert(offsetof(SENDCMDOUTPARAMS, bBuffer) == 16, "SMART reply head");
 static_assert(offsetof(SENDCMDINPARAMS, irDriveRegs) +
-                      offsetof(IDEREGS, bCommandReg) == 10,
+                      offsetof(IDEREGS, bCommandReg) ==
+                  10,
               "SMART command register");
 static_assert(sizeof(SRB_IO_CONTROL) == 28, "miniport request head");
 static_assert(sizeof(STORAGE_PROPERTY_QUERY) == 12, "property query");

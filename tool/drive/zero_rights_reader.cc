@@ -1,3 +1,4 @@
+#include <iterator>
 #include <vector>
 
 #include "drive/descriptor_string.h"
@@ -21,12 +22,13 @@ int32_t TextOffset(DWORD offset, DWORD returned) {
 
 bool DriveSerialReader::ReadPhysicalDriveInNTWithZeroRights(int driveNumber) {
   wchar_t path[256];
-  FormatWide(path, 256, L"\\\\.\\PhysicalDrive%d", driveNumber);
+  FormatWide(path, std::size(path), L"\\\\.\\PhysicalDrive%d", driveNumber);
   ScopedHandle drive(device_io::Open(path, 0));
   if (!drive.IsValid()) {
-    SetMessage(L"%d ReadPhysicalDriveInNTWithZeroRights ERROR CreateFile(%s) "
-               L"returned INVALID_HANDLE_VALUE",
-               267, path);
+    SetMessage(
+        L"%d ReadPhysicalDriveInNTWithZeroRights ERROR CreateFile(%s) "
+        L"returned INVALID_HANDLE_VALUE",
+        267, path);
     return false;
   }
   // One zero byte more than the driver may fill, so that every text of the
@@ -44,9 +46,8 @@ bool DriveSerialReader::ReadPhysicalDriveInNTWithZeroRights(int driveNumber) {
       reinterpret_cast<const STORAGE_DEVICE_DESCRIPTOR*>(reply.data());
   char model[kDescriptorTextSize];
   char serial[kDescriptorTextSize];
-  DecodeDescriptorString(reply.data(),
-                         TextOffset(descriptor->ProductIdOffset, returned),
-                         model);
+  DecodeDescriptorString(
+      reply.data(), TextOffset(descriptor->ProductIdOffset, returned), model);
   DecodeDescriptorString(reply.data(),
                          TextOffset(descriptor->SerialNumberOffset, returned),
                          serial);

@@ -67,9 +67,11 @@ TEST_F(DriveCodeReaderTest, ScansSixteenDrivesWithFourReadersEach) {
 TEST_F(DriveCodeReaderTest, StopsAtTheFirstReaderThatAccepts) {
   // Drive 1 answers only SMART; drive 2 would answer the first reader.
   devices.AddDevice(PhysicalDrive(1));
-  devices.Answer(PhysicalDrive(1), SMART_GET_VERSION, 0, Answer(SmartVersion(0)));
-  devices.Answer(PhysicalDrive(1), SMART_RCV_DRIVE_DATA, 0,
-                 Answer(SmartIdentify(IdentifyData("WD-WCAV12345", "WDC WD800"))));
+  devices.Answer(PhysicalDrive(1), SMART_GET_VERSION, 0,
+                 Answer(SmartVersion(0)));
+  devices.Answer(
+      PhysicalDrive(1), SMART_RCV_DRIVE_DATA, 0,
+      Answer(SmartIdentify(IdentifyData("WD-WCAV12345", "WDC WD800"))));
   AnswerDescriptor(2, "OTHER", "OTHER");
   EXPECT_EQ(reader.ComputeDriveCode(-1),
             ParseBase36("AV12345") % kDriveCodeModulus + kDriveCodeAddendWdc);
@@ -85,7 +87,8 @@ TEST_F(DriveCodeReaderTest, AcceptedSerialWithoutBytesGivesNoCode) {
   // Character 20 makes the reading count, but the text ends at character 1.
   const std::string field = std::string(1, '\0') + std::string(18, '-') + "X";
   devices.AddDevice(PhysicalDrive(0));
-  devices.Answer(PhysicalDrive(0), SMART_GET_VERSION, 0, Answer(SmartVersion(0)));
+  devices.Answer(PhysicalDrive(0), SMART_GET_VERSION, 0,
+                 Answer(SmartVersion(0)));
   devices.Answer(PhysicalDrive(0), SMART_RCV_DRIVE_DATA, 0,
                  Answer(SmartIdentify(IdentifyData(field, "M"))));
   EXPECT_EQ(reader.ComputeDriveCode(0), 0u);
@@ -95,7 +98,8 @@ TEST_F(DriveCodeReaderTest, AcceptedSerialWithoutBytesGivesNoCode) {
 TEST_F(DriveCodeReaderTest, ForLetterReadsTheLettersDrive) {
   PutVolume(L'E', 3);
   AnswerDescriptor(3, "WDC X", "1A2B");
-  EXPECT_EQ(reader.ComputeDriveCodeForLetter(L'E'), 59699 + kDriveCodeAddendWdc);
+  EXPECT_EQ(reader.ComputeDriveCodeForLetter(L'E'),
+            59699 + kDriveCodeAddendWdc);
   EXPECT_EQ(reader.m_driveNumber, 3);
   EXPECT_EQ(reader.m_method, DriveSerialReader::kMethodZeroRights);
 }

@@ -1,8 +1,8 @@
-#include "drive/descriptor_string.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "drive/descriptor_string.h"
 
 namespace {
 
@@ -22,15 +22,16 @@ TEST(DecodeDescriptorStringTest, DecodesHexAndKeepsPlainText) {
   const Case cases[] = {
       {"4A4B4C", "JKL"},
       {"4a4b4c", "JKL"},
-      {"4A4B4", "JK"},          // the lone last digit is dropped
-      {"2020", "  "},           // whitespace only: not trimmed
-      {"0A1B", "0A1B"},         // 0x0A is not printable: copied as it is
-      {"    ", ""},             // blank pairs decode to zero bytes
-      {"4A004B", "J"},          // a decoded zero byte ends the text
+      {"4A4B4", "JK"},   // the lone last digit is dropped
+      {"2020", "  "},    // whitespace only: not trimmed
+      {"0A1B", "0A1B"},  // 0x0A is not printable: copied as it is
+      {"    ", ""},      // blank pairs decode to zero bytes
+      {"4A004B", "J"},   // a decoded zero byte ends the text
       {"WD-WCAV123", "WD-WCAV123"},
       {"  WD-WCAV123  ", "WD-WCAV123"},
-      {"4A4BZ", "4A4BZ"},       // a lone last character must still be a digit
-      {"AB\tCD", ""},           // not hex, and a tab is not printable
+      {"4A4BZ", "4A4BZ"},  // a lone last character must still be a digit
+      {"AB\tCD", ""},      // 0xAB is not printable, nor is the tab
+      {"WD-W\tCAV", ""},   // plain text with a tab
       {"", ""},
   };
   for (const Case& c : cases) {

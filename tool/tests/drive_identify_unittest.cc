@@ -19,7 +19,7 @@ TEST(ParseIdentifyDataTest, AcceptsWhenTheFirstOrLastSerialCharacterCounts) {
       {std::string(20, ' '), false, ""},
       {"ABC", true, "ABC"},  // padded with 17 blanks, cut at the end
       {std::string(12, ' ') + "WD123456", true, "            WD123456"},
-      {" ABC", false, ""},   // a leading blank, and the blank tail is cut
+      {" ABC", false, ""},  // a leading blank, and the blank tail is cut
       {"-ABC-", false, ""},
       {"ABC\t\r\n", true, "ABC"},
       {"9" + std::string(19, '-'), true, "9" + std::string(19, '-')},

@@ -55,7 +55,7 @@ TEST_F(PhysicalReaderTest, AdminRightsFailuresLeaveTheirMessages) {
   EXPECT_EQ(reader.m_message,
             L"129 ReadPhysicalDriveInNTWithAdminRights ERROR DeviceIoControl(" +
                 std::to_wstring(kFirstHandle) +
-            L", DFP_GET_VERSION) returned 0, error is 5");
+                L", DFP_GET_VERSION) returned 0, error is 5");
 
   devices.Answer(kDrive3, SMART_GET_VERSION, 0, Answer(SmartVersion(0)));
   EXPECT_FALSE(reader.ReadPhysicalDriveInNTWithAdminRights(3));
@@ -87,7 +87,8 @@ TEST(AdminRightsReaderTest, ChoosesTheCommandByTheDeviceMap) {
         L"\\\\.\\PhysicalDrive" + std::to_wstring(c.driveNumber);
     fake_device::Script script;
     script.AddDevice(path);
-    script.Answer(path, SMART_GET_VERSION, 0, Answer(SmartVersion(c.deviceMap)));
+    script.Answer(path, SMART_GET_VERSION, 0,
+                  Answer(SmartVersion(c.deviceMap)));
     script.Answer(path, SMART_RCV_DRIVE_DATA, 0,
                   Answer(SmartIdentify(IdentifyData("SER1", "WDC M1"))));
     DriveSerialReader one;

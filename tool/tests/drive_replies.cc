@@ -1,5 +1,6 @@
 #include "drive_replies.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "drive/windows_storage.h"

@@ -91,7 +91,8 @@ TEST_F(GetUsbSerialTest, TakesTheFirstAsciiIdentifier) {
 }
 
 TEST_F(GetUsbSerialTest, SerialNumberPageReplacesTheIdentifier) {
-  AnswerIdentifiers(Answer(DeviceIdDescriptor({{StorageIdCodeSetAscii, "ID1"}})));
+  AnswerIdentifiers(
+      Answer(DeviceIdDescriptor({{StorageIdCodeSetAscii, "ID1"}})));
   AnswerInquiry(kSerialPage, Answer(SerialNumberPage("  PAGE-SN-9 ")));
   EXPECT_TRUE(reader.GetUsbSerial(L'E'));
   EXPECT_EQ(reader.m_serial, L"PAGE-SN-9");
@@ -125,7 +126,8 @@ TEST_F(GetUsbSerialTest, StandardInquiryGivesTheModel) {
   for (const Case& c : cases) {
     AnswerDescriptor(Answer(DeviceDescriptor("DESCRIPTOR MODEL", "")));
     AnswerInquiry(kSerialPage, Answer(SerialNumberPage("SN1")));
-    AnswerInquiry(kStandardInquiry, Answer(StandardInquiry(c.vendor, c.product)));
+    AnswerInquiry(kStandardInquiry,
+                  Answer(StandardInquiry(c.vendor, c.product)));
     DriveSerialReader one;
     EXPECT_TRUE(one.GetUsbSerial(L'E'));
     EXPECT_EQ(one.m_model, c.model) << c.vendor << '/' << c.product;
@@ -140,7 +142,8 @@ TEST_F(GetUsbSerialTest, StandardInquiryGivesTheModel) {
 
 TEST_F(GetUsbSerialTest, WithoutSerialSetsTheModelAndFails) {
   AnswerDescriptor(Answer(DeviceDescriptor("USB DISK", "")));
-  AnswerIdentifiers(Answer(DeviceIdDescriptor({{StorageIdCodeSetBinary, "AB"}})));
+  AnswerIdentifiers(
+      Answer(DeviceIdDescriptor({{StorageIdCodeSetBinary, "AB"}})));
   AnswerInquiry(kSerialPage, Answer(SerialNumberPage("    ")));
   EXPECT_FALSE(reader.GetUsbSerial(L'E'));
   EXPECT_EQ(reader.m_serial, L"");

@@ -2,9 +2,8 @@
 // behind its drives: every reader must fail cleanly and the drive code must
 // come from the volume serial number.
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdio>
 
@@ -42,7 +41,8 @@ TEST(WineDevicesTest, OwnDriveFallsBackToTheVolumeSerialNumber) {
   ASSERT_TRUE(GetVolumeInformationW(root, nullptr, 0, &serialNumber, nullptr,
                                     nullptr, nullptr, 0));
   char hex[16];
-  std::snprintf(hex, sizeof hex, "%lX", static_cast<unsigned long>(serialNumber));
+  std::snprintf(hex, sizeof hex, "%lX",
+                static_cast<unsigned long>(serialNumber));
   DriveSerialReader reader;
   EXPECT_EQ(reader.ComputeDriveCodeForLetter(letter), ParseBase36(hex));
 }

@@ -28,8 +28,6 @@ void CopyCut(const std::vector<unsigned char>& bytes, void* target,
   std::memcpy(target, bytes.data(), std::min(bytes.size(), size));
 }
 
-}  // namespace
-
 uint32_t RequestSelector(DWORD code, const void* input, DWORD inputSize) {
   const auto* bytes = static_cast<const unsigned char*>(input);
   if (code == IOCTL_STORAGE_QUERY_PROPERTY &&
@@ -47,6 +45,8 @@ uint32_t RequestSelector(DWORD code, const void* input, DWORD inputSize) {
   }
   return 0;
 }
+
+}  // namespace
 
 Reply Answer(std::vector<unsigned char> bytes) {
   Reply reply;
@@ -111,7 +111,9 @@ bool Script::Control(HANDLE device, DWORD code, void* input, DWORD inputSize,
   }
   const uint32_t selector = RequestSelector(code, input, inputSize);
   const auto* inputBytes = static_cast<const unsigned char*>(input);
-  m_requests.push_back({open->second, code, selector,
+  m_requests.push_back({open->second,
+                        code,
+                        selector,
                         {inputBytes, inputBytes + (input ? inputSize : 0)}});
   const auto found = m_replies.find({open->second, code, selector});
   if (found == m_replies.end()) return Fail(ERROR_INVALID_FUNCTION);

@@ -14,11 +14,6 @@
 // path fails to open and every unscripted request fails.
 namespace fake_device {
 
-// Tells apart the requests that share a control code: the property of a
-// storage query, the page code of a pass-through INQUIRY, the target of a
-// miniport IDENTIFY; 0 for all other requests.
-uint32_t RequestSelector(DWORD code, const void* input, DWORD inputSize);
-
 struct Reply {
   // What the driver writes: into the output buffer, or for a pass-through
   // INQUIRY into its data buffer. Cut to the buffer's size.
@@ -59,6 +54,9 @@ class Script {
   Script& operator=(const Script&) = delete;
 
   void AddDevice(const std::wstring& path);
+  // `selector` tells apart the requests that share a control code: the
+  // property of a storage query, the page code of a pass-through INQUIRY,
+  // the target of a miniport IDENTIFY; 0 for all other requests.
   void Answer(const std::wstring& path, DWORD code, uint32_t selector,
               Reply reply);
   void SetVolumeSerial(const std::wstring& root, DWORD serialNumber);
