@@ -169,10 +169,10 @@ TEST_F(Input, ValidationNamesTheFirstFault) {
        u"视频流编解码器参数无效"},
       {"video codec without decoder",
        [](Impl& d) {
-         Video(d)->codecpar->codec_id = static_cast<AVCodecID>(-1);
+         Video(d)->codecpar->codec_id = AV_CODEC_ID_NONE;
          return Nothing();
        },
-       u"视频编解码器不受支持，编解码器ID: -1"},
+       u"视频编解码器不受支持，编解码器ID: 0"},
       {"video size 0 by 0",
        [](Impl& d) {
          Video(d)->codecpar->width = 0;
@@ -223,10 +223,12 @@ TEST_F(Input, ValidationNamesTheFirstFault) {
        u"音频流编解码器参数无效"},
       {"audio codec without decoder",
        [](Impl& d) {
-         Audio(d)->codecpar->codec_id = AV_CODEC_ID_NONE;
+         // A probing placeholder, never decoded.
+         Audio(d)->codecpar->codec_id = AV_CODEC_ID_PROBE;
          return Nothing();
        },
-       u"音频编解码器不受支持，编解码器ID: 0"},
+       u"音频编解码器不受支持，编解码器ID: " +
+           testing::Utf16(std::to_string(AV_CODEC_ID_PROBE))},
       {"audio sample rate -1",
        [](Impl& d) {
          Audio(d)->codecpar->sample_rate = -1;
