@@ -435,6 +435,18 @@ TEST_F(KeyFrameEstimate, NoContextOrNoSuchStreamGivesZero) {
             0);
 }
 
+TEST_F(KeyFrameEstimate, NoVideoPacketInAnySampleGivesZero) {
+  const std::string path = Path("clip.mp4");
+  ASSERT_TRUE(MakeSample(path));
+  ProbedInput input(path);
+  ASSERT_GE(input.video, 0);
+  // The demuxer then hands out the audio alone.
+  input.context->streams[input.video]->discard = AVDISCARD_ALL;
+  CVideoProcessor processor;
+  EXPECT_EQ(
+      Peer::CountKeyFramesOptimized(processor, input.context, input.video), 0);
+}
+
 // The file read through I/O of the test's own, which counts every byte the
 // demuxer asks for.
 class CountingInput {
