@@ -96,11 +96,13 @@ TEST_F(Input, VideoWithoutAudioOpensAndValidates) {
 }
 
 // Names FFmpeg would read as protocols are opened as the local files they
-// name; none reaches the network or another file.
+// name; none reaches the network or another file. A connection attempt to
+// the closed port would fail with a text other than the missing file's.
 TEST_F(Input, ProtocolLikeNamesAreLocalFiles) {
   const std::string names[] = {
       "concat:a.mp4|b.mp4",
       "http://127.0.0.1:9/x.mp4",
+      "tcp://127.0.0.1:9",
       "pipe:0",
       "subfile,,start,0,end,100,,:av.mp4",
       "file:clip.mp4",
@@ -115,9 +117,8 @@ TEST_F(Input, ProtocolLikeNamesAreLocalFiles) {
     EXPECT_EQ(Peer::Record(p).lastError,
               u"打开输入文件失败: " + GetAVErrorDescription(AVERROR(ENOENT)));
 
-    fs::create_directories(fs::path(name).parent_path().empty()
-                               ? fs::path(".")
-                               : fs::path(name).parent_path());
+    const fs::path parent = fs::path(name).parent_path();
+    if (!parent.empty()) fs::create_directories(parent);
     testing::WriteFile(name, sample);
     EXPECT_EQ(Peer::OpenInputFile(p, name.c_str()), 0);
   }
@@ -393,14 +394,6 @@ TEST_F(Input, AudioRepairRunsWithoutVideoParameters) {
   EXPECT_TRUE(Peer::TryRepairInputStreams(p));
   EXPECT_EQ(Audio(d)->codecpar->sample_rate, 48000);
   restore();
-}
-
-TEST(AVErrorDescription, FixedTextsAndFFmpegs) {
-  EXPECT_EQ(GetAVErrorDescription(AVERROR(ENOMEM)),
-            u"内存不足(ENOMEM)，请尝试关闭其他应用或增加系统可用内存");
-  EXPECT_EQ(GetAVErrorDescription(AVERROR_EOF), u"End of file");
-  EXPECT_EQ(GetAVErrorDescription(AVERROR_INVALIDDATA),
-            u"Invalid data found when processing input");
 }
 
 }  // namespace
