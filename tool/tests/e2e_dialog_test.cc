@@ -146,6 +146,16 @@ TEST_F(OmbraDialogTest, ShowsTheDriveItWasStartedFrom) {
   RecordProperty("model", testing::PrintToString(Field(kModel)));
 }
 
+TEST_F(OmbraDialogTest, TheDriveCodeIsShownByTheTextControl) {
+  const HWND code = GetDlgItem(m_dialog, kDriveCode);
+  const LONG_PTR style = GetWindowLongPtrW(code, GWL_STYLE);
+  EXPECT_EQ(SS_NOTIFY | SS_OWNERDRAW, style & (SS_NOTIFY | SS_TYPEMASK));
+  EXPECT_TRUE(GetWindowLongPtrW(code, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+  RECT client{};
+  GetClientRect(code, &client);
+  EXPECT_GE(client.bottom, 16) << "12 points at 96 dots per inch";
+}
+
 TEST_F(OmbraDialogTest, CopyPutsTheShownCodeOnTheClipboard) {
   constexpr wchar_t kBefore[] = L"clipboard before the copy";
   ASSERT_TRUE(WriteClipboard(kBefore));

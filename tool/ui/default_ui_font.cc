@@ -71,6 +71,7 @@ LOGFONTW GetDefaultUiFont() {
 }
 
 BOOL IsFontFaceInstalled(const wchar_t* faceName) {
+  if (faceName == nullptr) return FALSE;
   FontFaceQuery query{};
   wcsncpy(query.name, faceName, 255);
   CClientDC screen(nullptr);

@@ -14,8 +14,6 @@ class GdiplusSession {
   GdiplusSession& operator=(const GdiplusSession&) = delete;
   ~GdiplusSession();
 
-  bool IsStarted() const { return m_started; }
-
  private:
   ULONG_PTR m_token = 0;
   Gdiplus::Status m_status;

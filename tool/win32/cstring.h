@@ -16,11 +16,9 @@ class CString {
   // Replaces the text with string resource `id`; false when it has none.
   bool LoadString(UINT id);
 
-  int GetLength() const { return static_cast<int>(m_text.size()); }
   bool IsEmpty() const { return m_text.empty(); }
   const wchar_t* GetString() const { return m_text.c_str(); }
   operator const wchar_t*() const { return m_text.c_str(); }
-  bool operator==(const wchar_t* other) const { return m_text == other; }
 
  private:
   std::wstring m_text;

@@ -21,7 +21,6 @@ class CRect : public RECT {
   bool operator==(const RECT& other) const {
     return EqualRect(this, &other) != FALSE;
   }
-  bool operator!=(const RECT& other) const { return !(*this == other); }
 };
 
 #endif  // OMBRA_WIN32_GEOMETRY_H_

@@ -1,46 +1,37 @@
 #ifndef OMBRA_WIN32_STAND_INS_H_
 #define OMBRA_WIN32_STAND_INS_H_
 
-// The application start-up calls these the way any dialog program does; the
-// program's dialogs use no feature behind them, so each does only what the
-// program can see of it.
+// The application start-up makes these calls the way any dialog program of
+// the class library does. The program's dialogs use no feature behind them,
+// so there is nothing for them to do.
 
-// Serves the shell's tree and list controls; the dialogs host none, so it
-// holds nothing.
+// Serves the shell's tree and list controls; the dialogs host none.
 class CShellManager {};
 
-class CMFCVisualManager;
-
-// Names a visual manager class by how to make one.
+// Names a class at run time.
 struct CRuntimeClass {
-  CMFCVisualManager* (*CreateObject)();
+  const char* m_lpszClassName;
 };
 
-// Draws the frame and controls of the program's windows. The one manager
-// kind in use draws with the system's own look, which is what the dialogs
-// show anyway, so a manager is only made, kept and released.
+#define RUNTIME_CLASS(name) (&name::classInfo)
+
+// Chooses how frames and controls are drawn. This layer draws everything
+// with the system's own look, which is the look the one manager in use
+// stands for, so choosing it changes nothing.
 class CMFCVisualManager {
  public:
-  virtual ~CMFCVisualManager() = default;
-
-  // Replaces the current manager with a new one of `managerClass`.
-  static void SetDefaultManager(const CRuntimeClass* managerClass);
-  // The current manager, or null before SetDefaultManager and after
-  // ControlBarCleanUp.
-  static CMFCVisualManager* GetInstance();
+  static void SetDefaultManager(const CRuntimeClass*) {}
 };
 
 class CMFCVisualManagerWindows : public CMFCVisualManager {
  public:
-  static const CRuntimeClass kRuntimeClass;
+  static constexpr CRuntimeClass classInfo{"CMFCVisualManagerWindows"};
 };
 
-#define RUNTIME_CLASS(name) (&name::kRuntimeClass)
-
 // Enables hosting of ActiveX controls; the dialogs host none.
-void AfxEnableControlContainer();
+inline void AfxEnableControlContainer() {}
 
-// Releases what the visual manager holds.
-void ControlBarCleanUp();
+// Releases what the control bars and visual managers hold; there are none.
+inline void ControlBarCleanUp() {}
 
 #endif  // OMBRA_WIN32_STAND_INS_H_

@@ -79,10 +79,6 @@ void CWnd::GetWindowText(CString& text) const {
 
 void CWnd::SetWindowText(const wchar_t* text) { ::SetWindowTextW(m_hWnd, text); }
 
-void CWnd::GetDlgItemText(int id, CString& text) const {
-  text = CString(ReadWindowText(GetDlgItem(id)).c_str());
-}
-
 void CWnd::SetDlgItemText(int id, const wchar_t* text) {
   ::SetDlgItemTextW(m_hWnd, id, text);
 }

@@ -34,7 +34,6 @@ class CWnd : public CCmdTarget {
   void GetWindowText(CString& text) const;
   void SetWindowText(const wchar_t* text);
   HWND GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
-  void GetDlgItemText(int id, CString& text) const;
   void SetDlgItemText(int id, const wchar_t* text);
 
   DWORD GetStyle() const;
