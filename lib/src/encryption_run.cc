@@ -1,0 +1,227 @@
+// One encryption request: key set-up, then the stages of the remux in their
+// fixed order, and the exports that start such requests.
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <string>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "av_error.h"
+#include "cipher.h"
+#include "digests.h"
+#include "extension_tables.h"
+#include "ffmpeg_ptr.h"
+#include "global_results.h"
+#include "muxer_options.h"
+#include "naming.h"
+#include "one_call_export.h"
+#include "platform.h"
+#include "processor_impl.h"
+#include "progress_total.h"
+
+namespace {
+
+// UTF-8 buffers of the request's texts, terminator included.
+constexpr size_t kPasswordBytes = 256;
+constexpr size_t kPathBytes = 780;
+
+// A record field up to its terminator, never beyond the field.
+template <size_t N>
+std::u16string FieldText(const TessorChar (&field)[N]) {
+  size_t length = 0;
+  while (length < N && field[length] != 0) ++length;
+  return std::u16string(field, length);
+}
+
+// -1 when the input's status cannot be queried.
+int64_t InputSize(const std::u16string& path) {
+  tessor::FileStatus status;
+  return tessor::QueryFileStatus(path, status) ? status.size : -1;
+}
+
+bool HasHevcStream(const AVFormatContext& input) {
+  for (unsigned i = 0; i < input.nb_streams; ++i) {
+    if (input.streams[i]->codecpar->codec_id == AV_CODEC_ID_HEVC) return true;
+  }
+  return false;
+}
+
+// No muxer claims these two supported extensions by name.
+const char* MuxerForExtension(const std::string& extension) {
+  if (extension == ".3gpp") return "3gp";
+  if (extension == ".rmvb") return "matroska";
+  return nullptr;
+}
+
+int HeaderFailureCode(int result) {
+  if (result == AVERROR(ENOMEM)) return OutOfMemory;
+  if (result == AVERROR(EIO)) return CreateOutputFailed;
+  return WriteHeaderFailed;
+}
+
+// The muxer keeps what it does not know in the dictionary; that is no fault.
+int WriteHeader(AVFormatContext& output, const AVFormatContext& input,
+                bool large, std::u16string& error) {
+  tessor::Dictionary options;
+  tessor::SetMuxerOptions(options, output.oformat->name, large,
+                          HasHevcStream(input));
+  const int result = avformat_write_header(
+      &output, options.Get() != nullptr ? options.Address() : nullptr);
+  if (result >= 0) return Success;
+  error = u"写入输出文件失败 (" + tessor::GetAVErrorDescription(result) + u")";
+  return HeaderFailureCode(result);
+}
+
+}  // namespace
+
+int CVideoProcessor::EncryptVideoFile(const tagEncryptParams* params) {
+  if (params == nullptr || !m_impl->initialized) return InvalidParameter;
+  if (params->inputPath[0] == 0) {
+    SetLastError(u"输入文件路径为空");
+    return InvalidParameter;
+  }
+  if (params->password[0] == 0) {
+    SetLastError(u"密码不能为空");
+    return InvalidParameter;
+  }
+  std::string password;
+  if (!tessor::WideToUtf8(FieldText(params->password).c_str(), kPasswordBytes,
+                          password)) {
+    SetLastError(u"密码转换失败");
+    return InvalidParameter;
+  }
+  const bool keyed = m_impl->cipher->InitializeEncryption(password);
+  tessor::WipeString(password);
+  if (!keyed) {
+    SetLastError(u"初始化AES加密器失败");
+    return EncryptFailed;
+  }
+  m_impl->progressCallback = params->progressCallback;
+  m_impl->userData = params->userData;
+  return ProcessVideoEncryption(params);
+}
+
+int CVideoProcessor::ProcessVideoEncryption(const tagEncryptParams* params) {
+  Impl& d = *m_impl;
+  const std::u16string inputPath = FieldText(params->inputPath);
+  std::string input;
+  if (!tessor::WideToUtf8(inputPath.c_str(), kPathBytes, input)) {
+    SetLastError(u"输入文件路径转换失败");
+    return InvalidParameter;
+  }
+  std::string directory;
+  if (!tessor::WideToUtf8(FieldText(params->outputDirectory).c_str(),
+                          kPathBytes, directory)) {
+    SetLastError(u"文件输出路径转换失败");
+    return InvalidParameter;
+  }
+  // The exception handlers delete only what this run named.
+  d.tempOutputPath.clear();
+  const auto abandon = [this, &d](const char16_t* text) {
+    if (!d.tempOutputPath.empty()) tessor::DeleteFileIfExists(d.tempOutputPath);
+    CloseFiles();
+    SetLastError(text);
+    return EncryptFailed;
+  };
+
+  try {
+    int result = OpenInputFile(input.c_str());
+    if (result != Success) return result;
+
+    const std::string extension = tessor::GetFileExtension(input);
+    if (!tessor::IsSupportedFileExtension(extension)) {
+      SetLastError(u"不支持的文件格式: " + tessor::Utf8ToWide(extension));
+      return UnsupportedFormat;
+    }
+    d.videoEncryptType = tessor::GetVideoEncryptTypeByExtension(extension);
+    d.audioEncryptType = tessor::GetAudioEncryptTypeByExtension(extension);
+
+    const std::string tempPath = GenerateOutputPath(input, directory, true);
+    if (tempPath.empty()) return CreateOutputFailed;
+    result = CreateOutputFile(tempPath.c_str(), MuxerForExtension(extension));
+    if (result != Success) return result;
+
+    const int64_t size = InputSize(inputPath);
+    d.totalSteps = tessor::ProgressTotal(*d.inputCtx, d.videoStreamIndex,
+                                         d.audioStreamIndex, size);
+    const bool large = size > tessor::kLargeInputBytes;
+    if (large) UpdateProgress(0, 100, u"开始处理大文件...");
+    d.bytesProcessed = 0;
+    d.inputFileSize = size > 0 ? size : 0;
+
+    std::u16string reason;
+    if (!ValidateInputStreams(reason)) {
+      if (!TryRepairInputStreams()) {
+        SetLastError(u"输入文件无效: " + reason);
+        return InvalidInputFile;
+      }
+      if (!ValidateInputStreams(reason)) {
+        SetLastError(u"输入文件无效且无法修复: " + reason);
+        return InvalidInputFile;
+      }
+    }
+    PrepareOutputMemory();
+
+    std::u16string headerError;
+    result = WriteHeader(*d.outputCtx, *d.inputCtx,
+                         InputSize(inputPath) > tessor::kLargeInputBytes,
+                         headerError);
+    if (result != Success) {
+      SetLastError(headerError);
+      return result;
+    }
+
+    result = ProcessPacketsWithErrorHandling(true);
+    if (result != Success) return result;
+    av_write_trailer(d.outputCtx);
+    CloseFiles();
+    UpdateProgress(d.totalSteps, d.totalSteps, u"加密完成，正在最终化文件...");
+
+    result = FinalizeTempFile(d.tempOutputPath, d.sourceExtension,
+                              d.extensionChangedToMp4);
+    if (result != Success) {
+      if (!d.tempOutputPath.empty()) {
+        tessor::DeleteFileIfExists(d.tempOutputPath);
+      }
+      return result;
+    }
+    if (params->deleteSourceFile && tessor::RemoveFile(inputPath) != 0) {
+      SetLastError(u"删除源文件失败");
+    }
+    UpdateProgress(d.totalSteps, d.totalSteps, u"加密完成，正在做文件校验...");
+    if (tessor::SmartFileVerify(d.finalOutputPath).empty()) {
+      UpdateProgress(d.totalSteps, d.totalSteps, u"文件校验失败");
+    }
+  } catch (const std::exception&) {
+    return abandon(u"加密过程中发生异常");
+  } catch (...) {
+    return abandon(u"加密过程中发生未知异常");
+  }
+  CloseFiles();
+  return Success;
+}
+
+extern "C" {
+
+int EncryptVideo(const tagEncryptParams* params) {
+  if (params == nullptr) return tessor::RejectNullArgument();
+  return tessor::RunOnOneCallProcessor([params](CVideoProcessor& processor) {
+    const int result = processor.EncryptVideoFile(params);
+    if (result == Success) g_finalOutputPath = processor.GetFinalOuptPath();
+    return result;
+  });
+}
+
+int EncryptVideoFile(const tagEncryptParams* params)
+    __attribute__((alias("EncryptVideo")));
+
+int VideoProcessor_EncryptVideo(CVideoProcessor* processor,
+                                const tagEncryptParams* params) {
+  if (processor == nullptr || params == nullptr) return InvalidParameter;
+  return processor->EncryptVideoFile(params);
+}
+
+}  // extern "C"

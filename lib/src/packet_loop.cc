@@ -1,0 +1,209 @@
+// The packet loop: every input packet once, its payload transformed in place
+// when it belongs to the chosen video or audio stream, then rescaled into its
+// output stream and written interleaved.
+//
+// The input is read from where its open left it, without a seek to its
+// start: the stream probe keeps the packets it read for the reader, while a
+// seek to timestamp 0 skips what lies before it (the priming packets of an
+// audio track, or every packet of an FLV without a keyframe index).
+#include <exception>
+#include <new>
+#include <string>
+
+extern "C" {
+#include <libavcodec/packet.h>
+#include <libavformat/avformat.h>
+#include <libavutil/mathematics.h>
+}
+
+#include "av_error.h"
+#include "extension_tables.h"
+#include "key_frame_detect.h"
+#include "processor_impl.h"
+#include "progress_percent.h"
+
+namespace {
+
+// Owns the loop's packet; `referenced` is set while a read's payload is held.
+class PacketGuard {
+ public:
+  explicit PacketGuard(AVPacket* packet) : packet_(packet) {}
+  ~PacketGuard() {
+    if (packet_ == nullptr) return;
+    if (referenced_) av_packet_unref(packet_);
+    av_packet_free(&packet_);
+  }
+  PacketGuard(const PacketGuard&) = delete;
+  PacketGuard& operator=(const PacketGuard&) = delete;
+
+  AVPacket* Get() const { return packet_; }
+  void Hold() { referenced_ = true; }
+  void Release() {
+    av_packet_unref(packet_);
+    referenced_ = false;
+  }
+
+ private:
+  AVPacket* packet_;
+  bool referenced_ = false;
+};
+
+struct DirectionTexts {
+  const char16_t* start;
+  const char16_t* progress;
+  int failureCode;
+};
+
+DirectionTexts TextsFor(bool encrypt) {
+  if (encrypt) return {u"开始加密视频文件...", u"正在加密...", EncryptFailed};
+  return {u"开始解密视频文件...", u"正在解密...", DecryptFailed};
+}
+
+bool HasPayload(const AVPacket* packet) {
+  return packet != nullptr && packet->data != nullptr && packet->size > 0;
+}
+
+// The payload is changed in place; a buffer another reference shares (or
+// one FFmpeg marked read-only) is copied first so that nothing else sees it.
+bool MakePayloadWritable(AVPacket* packet) {
+  return av_packet_make_writable(packet) == 0;
+}
+
+}  // namespace
+
+int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
+  Impl& d = *m_impl;
+  const DirectionTexts texts = TextsFor(encrypt);
+  try {
+    PacketGuard guard(av_packet_alloc());
+    if (guard.Get() == nullptr) throw std::bad_alloc();
+    AVPacket* packet = guard.Get();
+    UpdateProgress(0, 100, texts.start);
+    int32_t lastPercent = -1;
+
+    while (av_read_frame(d.inputCtx, packet) >= 0) {
+      guard.Hold();
+      const int index = packet->stream_index;
+      if (index < 0 || static_cast<size_t>(index) >= d.streamMap.size() ||
+          d.streamMap[index] < 0) {
+        guard.Release();
+        continue;
+      }
+      if (!ProcessPacket(packet, encrypt)) {
+        SetLastError(u"处理数据包失败");
+        return texts.failureCode;
+      }
+      FixStreamTimestamps(packet);
+      // The writer takes the payload over and leaves the packet empty.
+      const int64_t size = packet->size > 0 ? packet->size : 0;
+      const int written = av_interleaved_write_frame(d.outputCtx, packet);
+      if (written < 0) {
+        SetLastError(u"写入输出文件失败 (" +
+                     tessor::GetAVErrorDescription(written) + u")");
+        return texts.failureCode;
+      }
+      d.bytesProcessed += size;
+      guard.Release();
+
+      if (d.inputFileSize <= 0) continue;
+      const int32_t percent =
+          tessor::WholePercent(d.bytesProcessed, d.inputFileSize);
+      if (percent != lastPercent) {
+        lastPercent = percent;
+        UpdateProgress(static_cast<uint32_t>(percent), 100, texts.progress);
+      }
+    }
+    return Success;
+  } catch (const std::exception&) {
+    SetLastError(u"包处理过程中发生异常");
+  } catch (...) {
+    SetLastError(u"包处理过程中发生未知异常");
+  }
+  return texts.failureCode;
+}
+
+bool CVideoProcessor::ProcessPacket(AVPacket* packet, bool encrypt) {
+  if (packet == nullptr) return false;
+  if (packet->stream_index == m_impl->videoStreamIndex) {
+    return ProcessVideoPacket(packet, encrypt);
+  }
+  if (packet->stream_index == m_impl->audioStreamIndex) {
+    return ProcessAudioPacket(packet, encrypt);
+  }
+  return true;
+}
+
+bool CVideoProcessor::ProcessVideoPacket(AVPacket* packet, bool encrypt) {
+  if (!HasPayload(packet)) return false;
+  tessor::CVideoAESCommon& cipher = *m_impl->cipher;
+  uint32_t offset = 0;
+  switch (m_impl->videoEncryptType) {
+    case EncryptWholePacket:
+      break;
+    case EncryptAfterHeader:
+      offset = cipher.m_videoClearBytes;
+      break;
+    case EncryptKeyFramesOnly:
+      if (!tessor::IsKeyFramePacket(packet->data, packet->size)) return true;
+      offset = cipher.m_videoClearBytes;
+      break;
+    default:
+      return false;
+  }
+  if (!cipher.m_ready || !MakePayloadWritable(packet)) return false;
+  const uint32_t size = static_cast<uint32_t>(packet->size);
+  return encrypt ? cipher.EncryptPacketData(packet->data, size, offset)
+                 : cipher.DecryptPacketData(packet->data, size, offset);
+}
+
+// Scrambling is its own inverse, so both directions make the same call.
+bool CVideoProcessor::ProcessAudioPacket(AVPacket* packet, bool /*encrypt*/) {
+  if (!HasPayload(packet) || !MakePayloadWritable(packet)) return false;
+  m_impl->cipher->ScrambleAudioData(packet->data,
+                                    static_cast<uint32_t>(packet->size),
+                                    m_impl->audioEncryptType);
+  return true;
+}
+
+void CVideoProcessor::FixStreamTimestamps(AVPacket* packet) {
+  const Impl& d = *m_impl;
+  if (packet == nullptr || d.inputCtx == nullptr || d.outputCtx == nullptr) {
+    return;
+  }
+  const int index = packet->stream_index;
+  if (index < 0 || static_cast<unsigned>(index) >= d.inputCtx->nb_streams ||
+      static_cast<size_t>(index) >= d.streamMap.size()) {
+    return;
+  }
+  const int entry = d.streamMap[index];
+  if (entry < 0 || static_cast<unsigned>(entry) >= d.outputCtx->nb_streams) {
+    return;
+  }
+  const AVRational from = d.inputCtx->streams[index]->time_base;
+  const AVRational to = d.outputCtx->streams[entry]->time_base;
+  const auto rounding =
+      static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX);
+  if (packet->pts != AV_NOPTS_VALUE) {
+    packet->pts = av_rescale_q_rnd(packet->pts, from, to, rounding);
+  }
+  if (packet->dts != AV_NOPTS_VALUE) {
+    packet->dts = av_rescale_q_rnd(packet->dts, from, to, rounding);
+  }
+  if (packet->duration > 0) {
+    packet->duration = av_rescale_q(packet->duration, from, to);
+  }
+  packet->stream_index = entry;
+  packet->pos = -1;
+}
+
+VideoEncryptType CVideoProcessor::GetOptimalEncryptType(int codecId) {
+  switch (codecId) {
+    case AV_CODEC_ID_H263:
+      return EncryptWholePacket;
+    case AV_CODEC_ID_H264:
+    case AV_CODEC_ID_HEVC:
+      return EncryptKeyFramesOnly;
+    default:
+      return EncryptAfterHeader;
+  }
+}
