@@ -1,0 +1,81 @@
+#include "fuzz_media_file.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform.h"
+
+namespace tessor::fuzz {
+namespace {
+
+constexpr const char* kExtensions[] = {
+    ".mp4", ".avi", ".mkv", ".mov",  ".wmv", ".flv", ".mpeg", ".mpg",
+    ".rmvb", ".dat", ".3gp", ".3gpp", ".m4v", ".asf", ".vob"};
+
+// One directory per fuzzing process, so that parallel jobs never meet.
+class ProcessRoot {
+ public:
+  ProcessRoot() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tessor_fuzz_XXXXXX")
+            .string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~ProcessRoot() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const std::string& Root() {
+  static const ProcessRoot root;
+  return root.Path();
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+FuzzMediaFile::FuzzMediaFile(const uint8_t* data, size_t size) {
+  const char* extension = kExtensions[0];
+  if (size > 0) {
+    extension = kExtensions[data[0] % std::size(kExtensions)];
+    content_.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
+  }
+  input_ = Root() + "/clip" + extension;
+  outputDir_ = Root() + "/out";
+  std::filesystem::create_directory(outputDir_);
+  std::ofstream(input_, std::ios::binary) << content_;
+  finalName_ = std::string("clip.tessor") + (extension + 1);
+  inputPath_ = Utf8ToWide(input_);
+  outputDirectory_ = Utf8ToWide(outputDir_);
+}
+
+FuzzMediaFile::~FuzzMediaFile() {
+  std::error_code ignored;
+  std::filesystem::remove_all(outputDir_, ignored);
+  std::filesystem::remove(input_, ignored);
+}
+
+bool FuzzMediaFile::SourceUnchanged() const {
+  return ReadAll(input_) == content_;
+}
+
+bool FuzzMediaFile::OnlyFinalOutputLeft() const {
+  std::filesystem::directory_iterator entries(outputDir_), end;
+  return entries != end && entries->path().filename() == finalName_ &&
+         ++entries == end;
+}
+
+}  // namespace tessor::fuzz
