@@ -35,14 +35,9 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM,
 }
 
 BOOL CDialog::OnInitDialog() {
-  UpdateData(FALSE);
-  return TRUE;
-}
-
-bool CDialog::UpdateData(BOOL saveAndValidate) {
-  CDataExchange exchange(this, saveAndValidate);
+  CDataExchange exchange(this);
   DoDataExchange(&exchange);
-  return true;
+  return TRUE;
 }
 
 const MessageMap* CDialog::GetMessageMap() const {

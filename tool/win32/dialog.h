@@ -8,14 +8,12 @@
 
 class CDialog;
 
-// The direction of one data exchange between a dialog and its members.
+// One exchange between a dialog and the members bound to its controls.
 class CDataExchange {
  public:
-  CDataExchange(CDialog* dialog, BOOL saveAndValidate)
-      : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
+  explicit CDataExchange(CDialog* dialog) : m_pDlgWnd(dialog) {}
 
   CDialog* m_pDlgWnd;
-  BOOL m_bSaveAndValidate;
 };
 
 // Binds `control` to the dialog's control `id` by subclassing it, once.
@@ -32,7 +30,6 @@ class CDialog : public CWnd {
   // dialog could not be created.
   INT_PTR DoModal();
   void EndDialog(int result) { ::EndDialog(m_hWnd, result); }
-  bool UpdateData(BOOL saveAndValidate = TRUE);
 
   const MessageMap* GetMessageMap() const override;
   // Commands the dialog does not bind go on to the application.
