@@ -1,0 +1,23 @@
+// Proves that an encrypted output carries the input's packets: deciphering
+// the output's payloads gives back every packet the input yields, byte for
+// byte, also for an input that FFmpeg reads only in part.
+#ifndef TESSOR_ENCRYPTED_ROUND_TRIP_H
+#define TESSOR_ENCRYPTED_ROUND_TRIP_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tessor::testing {
+
+// The input's readable packets are those FFmpeg reads from it as the run
+// does; the output is read without parsers, so that enciphered payloads are
+// not split again, and each stream's bytes are cut at the input's packet
+// sizes.
+::testing::AssertionResult PayloadsRoundTrip(const std::string& input,
+                                             const std::string& output,
+                                             const std::string& password);
+
+}  // namespace tessor::testing
+
+#endif
