@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <cwctype>
 #include <string>
 
 #include "tests/e2e_ombra_process.h"
@@ -107,9 +108,8 @@ class OmbraDialogTest : public testing::Test {
   static void SetUpTestSuite() { ASSERT_TRUE(SubstituteDialogFaces()); }
 
   void SetUp() override {
-    ASSERT_TRUE(m_program.IsStarted()) << "cannot start "
-                                       << testing::PrintToString(
-                                              OmbraProcess::ProgramPath());
+    ASSERT_TRUE(m_program.IsStarted())
+        << "cannot start " << testing::PrintToString(StartPath());
     m_dialog = m_program.WaitForDialog(L"Ombra");
     ASSERT_NE(nullptr, m_dialog) << "the dialog did not show up";
   }
@@ -125,17 +125,22 @@ class OmbraDialogTest : public testing::Test {
 
   std::wstring Field(int id) const { return TextOf(GetDlgItem(m_dialog, id)); }
 
-  // The root of the drive the program was started from.
-  static std::wstring ProgramRoot() {
-    return OmbraProcess::ProgramPath().substr(0, 1) + L":\\";
+  // The program is started from a lower-case drive letter, which the
+  // dialog shows in upper case.
+  static std::wstring StartPath() {
+    std::wstring path = OmbraProcess::ProgramPath();
+    path[0] = static_cast<wchar_t>(towlower(path[0]));
+    return path;
   }
+  static std::wstring ProgramRoot() { return StartPath().substr(0, 1) + L":\\"; }
 
-  OmbraProcess m_program;
+  OmbraProcess m_program{StartPath()};
   HWND m_dialog = nullptr;
 };
 
 TEST_F(OmbraDialogTest, ShowsTheDriveItWasStartedFrom) {
   const std::wstring root = ProgramRoot();
+  ASSERT_TRUE(iswlower(root[0]));
   const wchar_t letter = static_cast<wchar_t>(towupper(root[0]));
   EXPECT_EQ(std::wstring(1, letter) + L":", Field(kDriveLetter));
   // No drive answers with a serial under wine, so the code comes from the

@@ -51,8 +51,7 @@ std::wstring OmbraProcess::ProgramPath() {
   return path.substr(0, path.find_last_of(L'\\') + 1) + L"Ombra.exe";
 }
 
-OmbraProcess::OmbraProcess() {
-  const std::wstring program = ProgramPath();
+OmbraProcess::OmbraProcess(const std::wstring& program) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   if (!CreateProcessW(program.c_str(), nullptr, nullptr, nullptr, FALSE, 0,

@@ -5,15 +5,16 @@
 
 #include <string>
 
-// Ombra.exe, found beside the running test program and started for one
-// test; still running when the object goes, it is terminated.
+// Ombra.exe started for one test; still running when the object goes, it
+// is terminated.
 class OmbraProcess {
  public:
-  OmbraProcess();
+  explicit OmbraProcess(const std::wstring& program);
   OmbraProcess(const OmbraProcess&) = delete;
   OmbraProcess& operator=(const OmbraProcess&) = delete;
   ~OmbraProcess();
 
+  // Ombra.exe beside the running test program.
   static std::wstring ProgramPath();
   bool IsStarted() const { return m_info.hProcess != nullptr; }
 
