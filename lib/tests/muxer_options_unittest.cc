@@ -1,0 +1,57 @@
+// The header options by muxer, input size and HEVC.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "muxer_options.h"
+
+namespace tessor {
+namespace {
+
+std::string Listed(const Dictionary& options) {
+  std::string text;
+  const AVDictionaryEntry* entry = nullptr;
+  while ((entry = av_dict_get(options.Get(), "", entry,
+                              AV_DICT_IGNORE_SUFFIX)) != nullptr) {
+    text += std::string(entry->key) + "=" + entry->value + ";";
+  }
+  return text;
+}
+
+struct OptionsCase {
+  const char* muxer;
+  bool large;
+  bool hevc;
+  const char* options;
+};
+
+TEST(MuxerOptions, ByMuxerSizeAndCodec) {
+  const OptionsCase cases[] = {
+      {"mp4", false, false, "movflags=frag_keyframe+empty_moov+faststart;"},
+      {"mov", true, false, "movflags=frag_keyframe+empty_moov;large_file=1;"},
+      {"mp4", false, true,
+       "movflags=frag_keyframe+empty_moov+faststart;brand=iso5;"
+       "frag_duration=5000000;"},
+      {"mov", true, true,
+       "movflags=frag_keyframe+empty_moov;large_file=1;brand=iso5;"
+       "frag_duration=5000000;"},
+      {"matroska", false, true, ""},
+      {"matroska", true, false,
+       "cluster_size_limit=2M;cluster_time_limit=5000;"},
+      {"webm", true, false, "cluster_size_limit=2M;cluster_time_limit=5000;"},
+      {"avi", true, true, ""},
+      {"ipod", false, false, ""},
+      {"MP4", false, false, ""},
+      {nullptr, true, true, ""},
+  };
+  for (const OptionsCase& c : cases) {
+    Dictionary options;
+    SetMuxerOptions(options, c.muxer, c.large, c.hevc);
+    EXPECT_EQ(Listed(options), c.options)
+        << (c.muxer ? c.muxer : "(none)") << " large " << c.large << " hevc "
+        << c.hevc;
+  }
+}
+
+}  // namespace
+}  // namespace tessor
