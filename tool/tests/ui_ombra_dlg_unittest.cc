@@ -9,7 +9,9 @@
 #include <string>
 
 #include "res/resource.h"
+#include "ui/about_dlg.h"
 #include "ui/gdiplus_session.h"
+#include "win32/app.h"
 #include "win32/resource_module.h"
 
 namespace {
@@ -94,5 +96,32 @@ TEST_P(MissingCodeTest, CopiesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MissingCodeTest,
                          testing::Values(L"序列号为空", L""));
+
+constexpr UINT kAppCommand = 0x7F00;
+
+class CommandCountingApp : public CWinApp {
+ public:
+  const MessageMap* GetMessageMap() const override {
+    static const MessageEntry kEntries[] = {
+        OnCommand<&CommandCountingApp::OnAppCommand>(0, kAppCommand),
+    };
+    static const MessageMap kMap{CWinApp::GetMessageMap(), kEntries,
+                                 sizeof kEntries / sizeof kEntries[0]};
+    return &kMap;
+  }
+  int commands = 0;
+
+ private:
+  void OnAppCommand() { ++commands; }
+};
+
+TEST(DialogCommandTest, CommandsNoDialogBindsGoToTheApplication) {
+  CommandCountingApp app;
+  CAboutDlg about;
+  RunAndInspect(about, [](HWND window) {
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(kAppCommand, 0), 0);
+  });
+  EXPECT_EQ(1, app.commands);
+}
 
 }  // namespace
