@@ -1,0 +1,259 @@
+// An encryption request from the outside: its exports, what it reports, the
+// files it leaves on each way out and the texts of its failures.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "tessorlib.h"
+
+namespace tessor::testing {
+namespace {
+
+constexpr char kPassword[] = "密码123";
+
+struct Report {
+  uint32_t current;
+  uint32_t total;
+  std::string message;
+};
+
+void Collect(uint32_t current, uint32_t total, const TessorChar* message,
+             void* userData) {
+  static_cast<std::vector<Report>*>(userData)->push_back(
+      {current, total, Utf8(message)});
+}
+
+std::string Md5Hex(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned i = 0; i < length; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 15];
+  }
+  return hex;
+}
+
+void Fill(TessorChar* field, size_t units, const std::string& utf8) {
+  const std::u16string text = Utf16(utf8);
+  ASSERT_LT(text.size(), units);
+  text.copy(field, text.size());
+  field[text.size()] = 0;
+}
+
+class RunTest : public ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    outputDir_ = Path("out");
+    ASSERT_EQ(mkdir(outputDir_.c_str(), 0755), 0);
+  }
+
+  tagEncryptParams Request(const std::string& input,
+                           bool deleteSource = false) {
+    tagEncryptParams params{};
+    Fill(params.inputPath, 512, input);
+    Fill(params.outputDirectory, 512, outputDir_);
+    Fill(params.password, 128, kPassword);
+    params.deleteSourceFile = deleteSource;
+    params.progressCallback = Collect;
+    params.userData = &reports_;
+    return params;
+  }
+
+  std::string Sample(const std::string& name, bool videoOnly = false) {
+    const std::string path = Path(name);
+    EXPECT_TRUE(MakeSample(path, 1.0, videoOnly));
+    return path;
+  }
+
+  std::vector<std::string> OutputFiles() {
+    std::vector<std::string> names;
+    for (const char* name : {"clip.tessormp4", "clip000.mp4", "clip001.mp4"}) {
+      if (Exists(outputDir_ + "/" + name)) names.push_back(name);
+    }
+    return names;
+  }
+
+  std::string outputDir_;
+  std::vector<Report> reports_;
+};
+
+TEST_F(RunTest, SucceedsWithReportsFinalPathAndDigest) {
+  const std::string input = Sample("clip.mp4");
+  EXPECT_EQ(EncryptVideo(nullptr), 1);
+  const tagEncryptParams params = Request(input);
+  ASSERT_EQ(EncryptVideo(&params), 0) << Utf8(GetLastErrorMessage());
+
+  const std::string finalPath = outputDir_ + "/clip.tessormp4";
+  EXPECT_EQ(Utf8(GetFinalOuptPath()), finalPath);
+  EXPECT_EQ(OutputFiles(), std::vector<std::string>{"clip.tessormp4"});
+  EXPECT_EQ(Utf8(GetFileMD5()), Md5Hex(ReadFile(finalPath)));
+  EXPECT_EQ(Utf8(GetLastErrorMessage()), "参数不能为空");
+  EXPECT_TRUE(Exists(input));
+
+  // One second at 25 frames per second, with audio.
+  const uint32_t total = 25 * 5;
+  ASSERT_GE(reports_.size(), 4u);
+  EXPECT_EQ(reports_.front().current, 0u);
+  EXPECT_EQ(reports_.front().total, 100u);
+  EXPECT_EQ(reports_.front().message, "开始加密视频文件...");
+  const size_t closing = reports_.size() - 2;
+  for (size_t i = 1; i < closing; ++i) {
+    EXPECT_EQ(reports_[i].total, 100u);
+    EXPECT_EQ(reports_[i].message, "正在加密...");
+    if (i > 1) EXPECT_GT(reports_[i].current, reports_[i - 1].current);
+  }
+  EXPECT_EQ(reports_[closing].current, total);
+  EXPECT_EQ(reports_[closing].total, total);
+  EXPECT_EQ(reports_[closing].message, "加密完成，正在最终化文件...");
+  EXPECT_EQ(reports_.back().current, total);
+  EXPECT_EQ(reports_.back().total, total);
+  EXPECT_EQ(reports_.back().message, "加密完成，正在做文件校验...");
+}
+
+TEST_F(RunTest, DeletesTheSourceOnlyAfterSuccess) {
+  const std::string input = Sample("clip.mp4");
+  const tagEncryptParams params = Request(input, true);
+  ASSERT_EQ(EncryptVideo(&params), 0);
+  EXPECT_FALSE(Exists(input));
+}
+
+struct FailureCase {
+  const char* name;      // of the input, made as an MP4
+  bool audioOnly;
+  bool missingOutput;
+  int code;
+  const char* text;      // the last error starts with it
+};
+
+TEST_F(RunTest, FailuresKeepTheSourceAndLeaveNoOutput) {
+  const FailureCase cases[] = {
+      {"clip.txt", false, false, 13, "不支持的文件格式: .txt"},
+      {"clip", false, false, 13, "不支持的文件格式: "},
+      {"tone.mp4", true, false, 4, "视频文件没有视频流"},
+      {"clip.mp4", false, true, 9, "打开输出文件失败: "},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = Path(c.name);
+    ASSERT_TRUE(c.audioOnly
+                    ? RunFfmpeg("-f lavfi -i sine=duration=1 -f mp4", input)
+                    : RunFfmpeg("-f lavfi -i testsrc=size=160x120:duration=1 "
+                                "-f mp4",
+                                input));
+    tagEncryptParams params = Request(input, true);
+    if (c.missingOutput) Fill(params.outputDirectory, 512, Path("missing"));
+    EXPECT_EQ(EncryptVideo(&params), c.code);
+    const std::string text = Utf8(GetLastErrorMessage());
+    EXPECT_EQ(text.substr(0, std::string(c.text).size()), c.text) << text;
+    if (std::string(c.text) == "不支持的文件格式: ") {
+      EXPECT_EQ(text, c.text);
+    }
+    EXPECT_TRUE(Exists(input));
+    EXPECT_TRUE(OutputFiles().empty());
+  }
+}
+
+TEST_F(RunTest, ExistingTargetIsKeptAndTheTemporaryFileRemoved) {
+  const std::string input = Sample("clip.mp4");
+  const std::string target = outputDir_ + "/clip.tessormp4";
+  WriteFile(target, "earlier output");
+  const tagEncryptParams params = Request(input, true);
+  EXPECT_EQ(EncryptVideo(&params), 9);
+  EXPECT_EQ(ReadFile(target), "earlier output");
+  EXPECT_EQ(OutputFiles(), std::vector<std::string>{"clip.tessormp4"});
+  EXPECT_TRUE(Exists(input));
+}
+
+TEST_F(RunTest, RequestChecks) {
+  const std::string input = Sample("clip.mp4", true);
+  std::string longPassword;
+  for (int i = 0; i < 86; ++i) longPassword += "密";
+  struct {
+    std::string input;
+    std::string password;
+    const char* text;
+  } cases[] = {
+      {"", kPassword, "输入文件路径为空"},
+      {input, "", "密码不能为空"},
+      {input, longPassword, "密码转换失败"},
+  };
+  for (const auto& c : cases) {
+    tagEncryptParams params = Request(c.input);
+    Fill(params.password, 128, c.password);
+    EXPECT_EQ(EncryptVideo(&params), 1);
+    EXPECT_EQ(Utf8(GetLastErrorMessage()), c.text);
+  }
+  EXPECT_TRUE(reports_.empty());
+  EXPECT_EQ(EncryptVideo(nullptr), 1);
+  EXPECT_EQ(Utf8(GetLastErrorMessage()), "参数不能为空");
+  EXPECT_EQ(EncryptVideoFile(nullptr), 1);
+}
+
+TEST_F(RunTest, HeldProcessorRunsAgainAndKeepsTheGlobalsAlone) {
+  CVideoProcessor* processor = CreateVideoProcessor();
+  EXPECT_EQ(VideoProcessor_EncryptVideo(nullptr, nullptr), 1);
+  EXPECT_EQ(VideoProcessor_EncryptVideo(processor, nullptr), 1);
+  EXPECT_TRUE(Utf8(GetLastErrorMessage()).empty());
+
+  std::vector<Report> earlier;
+  processor->SetProgressCallback(Collect, &earlier);
+  for (const char* name : {"first.mkv", "second.avi"}) {
+    tagEncryptParams params = Request(Sample(name));
+    params.progressCallback = nullptr;
+    ASSERT_EQ(VideoProcessor_EncryptVideo(processor, &params), 0)
+        << Utf8(processor->GetLastError());
+    EXPECT_TRUE(Exists(Utf8(processor->GetFinalOuptPath())));
+  }
+  EXPECT_TRUE(earlier.empty());
+  EXPECT_TRUE(Utf8(GetFinalOuptPath()).empty());
+  EXPECT_EQ(Utf8(GetFileMD5()),
+            Md5Hex(ReadFile(Utf8(processor->GetFinalOuptPath()))));
+  DestroyVideoProcessor(processor);
+}
+
+TEST_F(RunTest, BatchCountsEachFileAlone) {
+  // A batch writes into the current directory.
+  ASSERT_EQ(chdir(Dir().c_str()), 0);
+  const std::string good = Sample("good.mp4");
+  const std::string bad = Path("bad.txt");
+  WriteFile(bad, ReadFile(good));
+  const std::u16string goodWide = Utf16(good), badWide = Utf16(bad);
+  const std::u16string tooLong = Utf16(Path(std::string(600, 'a') + ".mp4"));
+  const std::u16string password = Utf16(kPassword);
+
+  EXPECT_EQ(BatchEncryptFiles(nullptr, 1, password.c_str(), nullptr, nullptr),
+            1);
+  EXPECT_EQ(Utf8(GetLastErrorMessage()), "批处理参数错误");
+  const TessorChar* one[] = {goodWide.c_str()};
+  EXPECT_EQ(BatchEncryptFiles(one, 0, password.c_str(), nullptr, nullptr), 1);
+  EXPECT_EQ(BatchEncryptFiles(one, 1, nullptr, nullptr, nullptr), 1);
+
+  const TessorChar* files[] = {badWide.c_str(), goodWide.c_str()};
+  EXPECT_EQ(BatchEncryptFiles(files, 2, password.c_str(), Collect, &reports_),
+            1);
+  EXPECT_EQ(Utf8(GetLastErrorMessage()), "不支持的文件格式: .txt");
+  EXPECT_EQ(Utf8(GetFinalOuptPath()), "good.tessormp4");
+  EXPECT_TRUE(Exists(Path("good.tessormp4")));
+  EXPECT_TRUE(Exists(good));
+  EXPECT_FALSE(reports_.empty());
+
+  // Entries that do not fit the record fail alone.
+  const TessorChar* unfit[] = {nullptr, tooLong.c_str()};
+  EXPECT_EQ(BatchEncryptFiles(unfit, 2, password.c_str(), nullptr, nullptr), 1);
+  EXPECT_EQ(Utf8(GetLastErrorMessage()), "输入文件路径过长");
+  const TessorChar* empty[] = {nullptr};
+  EXPECT_EQ(BatchEncryptFiles(empty, 1, password.c_str(), nullptr, nullptr), 1);
+  EXPECT_EQ(Utf8(GetLastErrorMessage()), "输入文件路径为空");
+}
+
+}  // namespace
+}  // namespace tessor::testing
