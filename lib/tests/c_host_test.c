@@ -16,9 +16,26 @@ int main(void) {
   failures += !same_text(GetErrorContent(0), kSuccess);
   failures += GetErrorDescription(0) != GetErrorContent(0);
   failures += GetLastErrorMessage()[0] != 0;
+  failures += GetFinalOuptPath()[0] != 0;
+  failures += GetFileMD5()[0] != 0;
   failures += InitializeTessor() != 0;
   CleanupTessor();
   failures += processor == NULL;
+
+  /* Every other export by its bare name; null arguments are refused. */
+  static const TessorChar kNull[] = u"参数不能为空";
+  tagVideoFileInfo info;
+  int count = 0;
+  failures += EncryptVideo(NULL) != 1;
+  failures += !same_text(GetLastErrorMessage(), kNull);
+  failures += EncryptVideoFile(NULL) != 1;
+  failures += VideoProcessor_EncryptVideo(processor, NULL) != 1;
+  failures += BatchEncryptFiles(NULL, 0, NULL, NULL, NULL) != 1;
+  failures += FileMD5(NULL)[0] != 0;
+  failures += GetVideoFileInfo(NULL, &info) != 1;
+  failures += GetVideoInfo(NULL, &info) != 1;
+  failures += GetVideoKeyFrameCount(NULL, &count) != 1;
+  failures += VideoProcessor_GetFileInfo(processor, NULL, &info) != 1;
   DestroyVideoProcessor(processor);
   DestroyVideoProcessor(NULL);
 
