@@ -179,6 +179,14 @@ TEST_F(OmbraDialogTest, CopyPutsTheShownCodeOnTheClipboard) {
   EXPECT_TRUE(SaveClientAreaAsPng(m_dialog, L"e2e_dialog.png"));
 }
 
+TEST_F(OmbraDialogTest, EscapeEndsTheProgram) {
+  // The copy button is the dialog's one tab stop, so it has the focus.
+  const HWND focused = GetDlgItem(m_dialog, kCopyButton);
+  PostMessageW(focused, WM_KEYDOWN, VK_ESCAPE, 0);
+  PostMessageW(focused, WM_KEYUP, VK_ESCAPE, 0);
+  EXPECT_TRUE(m_program.WaitForClosed(m_dialog));
+}
+
 BOOL CALLBACK FindText(HWND child, LPARAM wanted) {
   auto& search = *reinterpret_cast<std::pair<const wchar_t*, bool>*>(wanted);
   if (TextOf(child) == search.first) search.second = true;
