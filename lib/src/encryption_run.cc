@@ -75,6 +75,18 @@ int WriteHeader(AVFormatContext& output, const AVFormatContext& input,
   return HeaderFailureCode(result);
 }
 
+// The muxer may keep packets for its trailer and the file its last bytes for
+// the close, so a full disk may show only here; a cut output must never pass
+// for a finished one, since the source may be deleted next.
+int WriteTrailerAndClose(AVFormatContext& output) {
+  int result = av_write_trailer(&output);
+  if (!(output.oformat->flags & AVFMT_NOFILE)) {
+    const int closed = avio_closep(&output.pb);
+    if (result >= 0) result = closed;
+  }
+  return result;
+}
+
 }  // namespace
 
 int CVideoProcessor::EncryptVideoFile(const tagEncryptParams* params) {
@@ -140,6 +152,7 @@ int CVideoProcessor::ProcessVideoEncryption(const tagEncryptParams* params) {
     d.audioEncryptType = tessor::GetAudioEncryptTypeByExtension(extension);
 
     const std::string tempPath = GenerateOutputPath(input, directory, true);
+    // The naming stage has left its text: no name fits.
     if (tempPath.empty()) return CreateOutputFailed;
     result = CreateOutputFile(tempPath.c_str(), MuxerForExtension(extension));
     if (result != Success) return result;
@@ -176,8 +189,13 @@ int CVideoProcessor::ProcessVideoEncryption(const tagEncryptParams* params) {
 
     result = ProcessPacketsWithErrorHandling(true);
     if (result != Success) return result;
-    av_write_trailer(d.outputCtx);
+    const int finished = WriteTrailerAndClose(*d.outputCtx);
     CloseFiles();
+    if (finished < 0) {
+      SetLastError(u"写入输出文件失败 (" +
+                   tessor::GetAVErrorDescription(finished) + u")");
+      return EncryptFailed;
+    }
     UpdateProgress(d.totalSteps, d.totalSteps, u"加密完成，正在最终化文件...");
 
     result = FinalizeTempFile(d.tempOutputPath, d.sourceExtension,

@@ -96,7 +96,12 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
       FixStreamTimestamps(packet);
       // The writer takes the payload over and leaves the packet empty.
       const int64_t size = packet->size > 0 ? packet->size : 0;
-      const int written = av_interleaved_write_frame(d.outputCtx, packet);
+      int written = av_interleaved_write_frame(d.outputCtx, packet);
+      // The writer leaves a failed write to the file in the I/O context and
+      // reports it only at the trailer; a full disk stops the loop at once.
+      if (written >= 0 && d.outputCtx->pb != nullptr) {
+        written = d.outputCtx->pb->error;
+      }
       if (written < 0) {
         SetLastError(u"写入输出文件失败 (" +
                      tessor::GetAVErrorDescription(written) + u")");
