@@ -89,7 +89,8 @@ class DamagedInput
   }
 
   void ExpectSourceUnchanged() {
-    EXPECT_EQ(testing::ReadFile(input_), content_) << "the source changed";
+    // Compared whole, so that a failure does not print the media bytes.
+    EXPECT_TRUE(testing::ReadFile(input_) == content_) << "the source changed";
   }
 
   std::string extension_, input_, outputDir_, content_;
