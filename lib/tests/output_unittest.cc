@@ -1,6 +1,7 @@
 // Output creation: which streams the muxer is given and with what, what else
 // of the input is carried over, and the texts of its failures and warnings.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -328,6 +329,14 @@ TEST_F(OutputTest, FailuresLeaveNoFile) {
                              ")");
 
   EXPECT_EQ(Peer::CreateOutputFile(processor_, nullptr, nullptr), 1);
+}
+
+// A name FFmpeg would read as a protocol (here: standard output) is a file.
+TEST_F(OutputTest, OutputIsALocalFile) {
+  ASSERT_EQ(chdir(Dir().c_str()), 0);
+  GiveVideoInput(AV_CODEC_ID_H264);
+  ASSERT_EQ(Peer::CreateOutputFile(processor_, "pipe:1.mkv", nullptr), 0);
+  EXPECT_TRUE(Exists(Path("pipe:1.mkv")));
 }
 
 TEST_F(OutputTest, NothingToCarryIsNoVideo) {
