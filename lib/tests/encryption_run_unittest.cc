@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_support.h"
@@ -117,6 +119,27 @@ TEST_F(RunTest, SucceedsWithReportsFinalPathAndDigest) {
   EXPECT_EQ(reports_.back().current, total);
   EXPECT_EQ(reports_.back().total, total);
   EXPECT_EQ(reports_.back().message, "加密完成，正在做文件校验...");
+}
+
+// Sparse zeros behind a fast-start MP4 make a large input that reads fast.
+TEST_F(RunTest, InputsAbove2GiBSkipTheEstimate) {
+  const std::pair<off_t, bool> cases[] = {{2147483648, false},
+                                          {2147483649, true}};
+  for (const auto& [size, large] : cases) {
+    SCOPED_TRACE(size);
+    const std::string input = Path("clip.mp4");
+    ASSERT_TRUE(RunFfmpeg("-f lavfi -i testsrc=size=160x120:duration=1 "
+                          "-f lavfi -i sine=duration=1 -movflags +faststart",
+                          input));
+    ASSERT_EQ(truncate(input.c_str(), size), 0);
+    std::remove((outputDir_ + "/clip.tessormp4").c_str());
+    reports_.clear();
+    const tagEncryptParams params = Request(input);
+    ASSERT_EQ(EncryptVideo(&params), 0) << Utf8(GetLastErrorMessage());
+    EXPECT_EQ(reports_.front().message,
+              large ? "开始处理大文件..." : "开始加密视频文件...");
+    EXPECT_EQ(reports_.back().total, large ? 100u : 25u * 5);
+  }
 }
 
 TEST_F(RunTest, DeletesTheSourceOnlyAfterSuccess) {

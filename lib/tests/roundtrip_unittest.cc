@@ -30,6 +30,7 @@ struct RoundTripCase {
   const char* encoding;  // ffmpeg arguments after the two sources
   const char* demuxer;   // the output's container, as FFmpeg reads it back
   const char* brand;     // its major brand, for the MP4 family
+  unsigned chapters = 0;
 };
 
 void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.extension; }
@@ -165,7 +166,8 @@ TEST_P(RoundTripTest, PayloadsComeBackByteForByte) {
   const ReadBack after = ReadPackets(finalPath, false);
   EXPECT_EQ(after.demuxer, c.demuxer);
   EXPECT_EQ(after.brand, c.brand);
-  EXPECT_EQ(after.chapters, before.chapters);
+  EXPECT_EQ(before.chapters, c.chapters);
+  EXPECT_EQ(after.chapters, c.chapters);
 
   CVideoAESCommon cipher;
   ASSERT_TRUE(cipher.InitializeEncryption(kPassword));
@@ -214,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{".3gpp", "-c:v mpeg4 -c:a aac -f 3gp", kMp4Family,
                       "3gp4"},
         RoundTripCase{".dat", "-f mpeg", kMp4Family, "isom"},
-        RoundTripCase{".mkv", "-c:s srt", kMatroska, ""},
+        RoundTripCase{".mkv", "-c:s srt", kMatroska, "", 2},
         // No FFmpeg muxer writes RealVideo correctly; a RealMedia name over
         // Matroska content still takes the .rmvb road.
         RoundTripCase{".rmvb", "-f matroska", kMatroska, ""},
