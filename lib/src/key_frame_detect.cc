@@ -38,11 +38,27 @@ uint32_t StartCodeHeader(const Payload& p, uint32_t i) {
   return 0;
 }
 
+// Every scan looks for two zero bytes first. Start codes are rare in coded
+// data, so memchr walks to the next candidate instead of testing each byte:
+// this runs on every video packet. Gives the first i >= from, below end,
+// with p.s[i] == p.s[i + 1] == 0, or end. end + 1 < p.n.
+uint32_t NextZeroPair(const Payload& p, uint32_t from, uint32_t end) {
+  for (uint32_t i = from; i < end; ++i) {
+    const void* zero = std::memchr(p.s + i, 0, end - i);
+    if (zero == nullptr) return end;
+    i = static_cast<uint32_t>(static_cast<const uint8_t*>(zero) - p.s);
+    if (p.s[i + 1] == 0) return i;
+  }
+  return end;
+}
+
 // H.264: an IDR slice, or a non-IDR slice whose first header bits read as
 // an intra slice type.
 bool ScanH264(const Payload& p) {
   if (p.n < 5) return false;
-  for (uint32_t i = 0; i + 5 <= p.n; ++i) {
+  const uint32_t end = p.n - 4;
+  for (uint32_t i = NextZeroPair(p, 0, end); i < end;
+       i = NextZeroPair(p, i + 1, end)) {
     const uint32_t h = StartCodeHeader(p, i);
     if (h == 0) continue;
     const uint8_t type = p.s[h] & 0x1F;
@@ -58,7 +74,9 @@ bool ScanH264(const Payload& p) {
 // H.265: a BLA, IDR or CRA picture (NAL unit types 16 to 21).
 bool ScanH265(const Payload& p) {
   if (p.n < 5) return false;
-  for (uint32_t i = 0; i + 5 <= p.n; ++i) {
+  const uint32_t end = p.n - 4;
+  for (uint32_t i = NextZeroPair(p, 0, end); i < end;
+       i = NextZeroPair(p, i + 1, end)) {
     const uint32_t h = StartCodeHeader(p, i);
     if (h == 0 || h + 1 >= p.n) continue;
     const uint8_t type = p.s[h] & 0x7E;
@@ -70,9 +88,10 @@ bool ScanH265(const Payload& p) {
 // MPEG-1/2: a picture start code with picture coding type intra.
 bool ScanMpegPicture(const Payload& p) {
   if (p.n < 6) return false;
-  for (uint32_t i = 0; i + 6 <= p.n; ++i) {
-    if (p.s[i] == 0 && p.s[i + 1] == 0 && p.s[i + 2] == 1 && p.s[i + 3] == 0 &&
-        (p.s[i + 5] & 0x38) == 0x08) {
+  const uint32_t end = p.n - 5;
+  for (uint32_t i = NextZeroPair(p, 0, end); i < end;
+       i = NextZeroPair(p, i + 1, end)) {
+    if (p.s[i + 2] == 1 && p.s[i + 3] == 0 && (p.s[i + 5] & 0x38) == 0x08) {
       return true;
     }
   }
@@ -82,9 +101,10 @@ bool ScanMpegPicture(const Payload& p) {
 // H.263: the 22-bit picture start code.
 bool ScanH263(const Payload& p) {
   if (p.n < 6) return false;
-  for (uint32_t i = 0; i + 6 <= p.n; ++i) {
-    if (p.s[i] == 0 && p.s[i + 1] == 0 && (p.s[i + 2] & 0xFC) == 0x80 &&
-        (p.s[i + 2] & 0x02) == 0) {
+  const uint32_t end = p.n - 5;
+  for (uint32_t i = NextZeroPair(p, 0, end); i < end;
+       i = NextZeroPair(p, i + 1, end)) {
+    if ((p.s[i + 2] & 0xFC) == 0x80 && (p.s[i + 2] & 0x02) == 0) {
       return true;
     }
   }
@@ -94,8 +114,10 @@ bool ScanH263(const Payload& p) {
 // VC-1: a frame, field or entry-point start code.
 bool ScanVc1(const Payload& p) {
   if (p.n < 8) return false;
-  for (uint32_t i = 0; i + 8 <= p.n; ++i) {
-    if (p.s[i] != 0 || p.s[i + 1] != 0 || p.s[i + 2] != 1) continue;
+  const uint32_t end = p.n - 7;
+  for (uint32_t i = NextZeroPair(p, 0, end); i < end;
+       i = NextZeroPair(p, i + 1, end)) {
+    if (p.s[i + 2] != 1) continue;
     const uint8_t code = p.s[i + 3];
     const uint8_t top = p.s[i + 4] >> 6;
     if (code >= 0x0D && code <= 0x0F && (top == 0 || top == 3)) return true;
