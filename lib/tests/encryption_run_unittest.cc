@@ -18,17 +18,7 @@ namespace {
 
 constexpr char kPassword[] = "密码123";
 
-struct Report {
-  uint32_t current;
-  uint32_t total;
-  std::string message;
-};
-
-void Collect(uint32_t current, uint32_t total, const TessorChar* message,
-             void* userData) {
-  static_cast<std::vector<Report>*>(userData)->push_back(
-      {current, total, Utf8(message)});
-}
+using Report = ProgressReport;
 
 std::string Md5Hex(const std::string& bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -65,7 +55,7 @@ class RunTest : public ScratchDir {
     Fill(params.outputDirectory, 512, outputDir_);
     Fill(params.password, 128, kPassword);
     params.deleteSourceFile = deleteSource;
-    params.progressCallback = Collect;
+    params.progressCallback = CollectProgress;
     params.userData = &reports_;
     return params;
   }
@@ -228,7 +218,7 @@ TEST_F(RunTest, HeldProcessorRunsAgainAndKeepsTheGlobalsAlone) {
   EXPECT_TRUE(Utf8(GetLastErrorMessage()).empty());
 
   std::vector<Report> earlier;
-  processor->SetProgressCallback(Collect, &earlier);
+  processor->SetProgressCallback(CollectProgress, &earlier);
   for (const char* name : {"first.mkv", "second.avi"}) {
     tagEncryptParams params = Request(Sample(name));
     params.progressCallback = nullptr;
@@ -261,7 +251,7 @@ TEST_F(RunTest, BatchCountsEachFileAlone) {
   EXPECT_EQ(BatchEncryptFiles(one, 1, nullptr, nullptr, nullptr), 1);
 
   const TessorChar* files[] = {badWide.c_str(), goodWide.c_str()};
-  EXPECT_EQ(BatchEncryptFiles(files, 2, password.c_str(), Collect, &reports_),
+  EXPECT_EQ(BatchEncryptFiles(files, 2, password.c_str(), CollectProgress, &reports_),
             1);
   EXPECT_EQ(Utf8(GetLastErrorMessage()), "不支持的文件格式: .txt");
   EXPECT_EQ(Utf8(GetFinalOuptPath()), "good.tessormp4");

@@ -27,17 +27,7 @@ using Record = std::remove_reference_t<decltype(Peer::Record(
     std::declval<CVideoProcessor&>()))>;
 constexpr char kPassword[] = "loop";
 
-struct Report {
-  uint32_t current;
-  uint32_t total;
-  std::string message;
-};
-
-void Collect(uint32_t current, uint32_t total, const TessorChar* message,
-             void* userData) {
-  static_cast<std::vector<Report>*>(userData)->push_back(
-      {current, total, Utf8(message)});
-}
+using Report = ProgressReport;
 
 PacketPtr PacketOf(const std::string& bytes, int streamIndex) {
   PacketPtr packet(av_packet_alloc());
@@ -222,7 +212,7 @@ class PacketLoopTest : public ScratchDir {
     ASSERT_GE(avformat_write_header(Impl().outputCtx, nullptr), 0);
     ASSERT_TRUE(Impl().cipher->InitializeEncryption(kPassword));
     Impl().inputFileSize = fileSize < 0 ? ReadFile(input).size() : fileSize;
-    processor_.SetProgressCallback(Collect, &reports_);
+    processor_.SetProgressCallback(CollectProgress, &reports_);
   }
   Record& Impl() { return Peer::Record(processor_); }
 

@@ -8,22 +8,11 @@ extern "C" {
 #include <vector>
 
 #include "processor_test_peer.h"
+#include "test_support.h"
 
 namespace {
 
 using Peer = ProcessorTestPeer;
-
-struct Report {
-  uint32_t current, total;
-  std::u16string message;
-  void* userData;
-};
-
-void Record(uint32_t current, uint32_t total, const TessorChar* message,
-            void* userData) {
-  static_cast<std::vector<Report>*>(userData)->push_back(
-      {current, total, message, userData});
-}
 
 TEST(CVideoProcessor, NewProcessorHasTheInitialRecord) {
   CVideoProcessor processor;
@@ -45,13 +34,13 @@ TEST(CVideoProcessor, ProgressGoesToTheCallbackWithItsUserData) {
   CVideoProcessor processor;
   Peer::UpdateProgress(processor, 1, 2, u"ignored");  // no callback: nothing
 
-  std::vector<Report> reports;
-  processor.SetProgressCallback(Record, &reports);
+  std::vector<tessor::testing::ProgressReport> reports;
+  processor.SetProgressCallback(tessor::testing::CollectProgress, &reports);
   Peer::UpdateProgress(processor, 3, 100, u"进度");
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].current, 3u);
   EXPECT_EQ(reports[0].total, 100u);
-  EXPECT_EQ(reports[0].message, u"进度");
+  EXPECT_EQ(reports[0].message, "进度");
   EXPECT_EQ(reports[0].userData, &reports);
 
   processor.SetProgressCallback(nullptr, nullptr);

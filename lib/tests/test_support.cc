@@ -53,4 +53,10 @@ bool Exists(const std::string& path) {
 std::u16string Utf16(const std::string& utf8) { return Utf8ToWide(utf8); }
 std::string Utf8(const std::u16string& utf16) { return WideToUtf8(utf16); }
 
+void CollectProgress(uint32_t current, uint32_t total,
+                     const TessorChar* message, void* userData) {
+  static_cast<std::vector<ProgressReport>*>(userData)->push_back(
+      {current, total, Utf8(message), userData});
+}
+
 }  // namespace tessor::testing

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "tessorlib.h"
 
 namespace tessor::testing {
 
@@ -35,6 +39,17 @@ bool Exists(const std::string& path);
 
 std::u16string Utf16(const std::string& utf8);
 std::string Utf8(const std::u16string& utf16);
+
+struct ProgressReport {
+  uint32_t current;
+  uint32_t total;
+  std::string message;  // UTF-8
+  void* userData;
+};
+// A progress callback that appends every report to the
+// std::vector<ProgressReport> given as its user data.
+void CollectProgress(uint32_t current, uint32_t total,
+                     const TessorChar* message, void* userData);
 
 }  // namespace tessor::testing
 
