@@ -35,11 +35,7 @@ bool DriveSerialReader::ParseIdentifyData(const IdentifyWords& words) {
   char model[41];
   ReadIdentifyText(words, 10, serial);
   ReadIdentifyText(words, 27, model);
-  if (!m_rawSerial.empty()) return false;
-  if (!IsAsciiAlnum(static_cast<unsigned char>(serial[0])) &&
-      !IsAsciiAlnum(static_cast<unsigned char>(serial[19]))) {
-    return false;
-  }
+  if (!m_rawSerial.empty() || !IsPlausibleSerial(serial)) return false;
   m_rawSerial = serial;
   m_serial = NarrowToWide(serial);
   m_model = NarrowToWide(model);

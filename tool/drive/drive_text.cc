@@ -13,6 +13,11 @@ bool IsAsciiAlnum(unsigned char c) {
 
 bool IsAsciiPrintable(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
 
+bool IsPlausibleSerial(const char* serial) {
+  return IsAsciiAlnum(static_cast<unsigned char>(serial[0])) ||
+         IsAsciiAlnum(static_cast<unsigned char>(serial[19]));
+}
+
 std::wstring NarrowToWide(const char* bytes) {
   std::wstring text;
   if (bytes == nullptr) return text;

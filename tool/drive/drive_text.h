@@ -9,6 +9,11 @@ bool IsAsciiSpace(unsigned char c);
 bool IsAsciiAlnum(unsigned char c);
 bool IsAsciiPrintable(unsigned char c);
 
+// A serial read from a drive counts when its first or its twentieth byte is
+// a letter or digit; a serial shorter than 20 characters has its zero byte
+// at the twentieth. serial holds at least 20 bytes.
+bool IsPlausibleSerial(const char* serial);
+
 // One UTF-16 unit per byte up to the first zero byte, each byte widened with
 // its sign (0xE9 becomes 0xFFE9). A null pointer gives the empty text.
 std::wstring NarrowToWide(const char* bytes);

@@ -51,12 +51,7 @@ bool DriveSerialReader::ReadPhysicalDriveInNTWithZeroRights(int driveNumber) {
   DecodeDescriptorString(reply.data(),
                          TextOffset(descriptor->SerialNumberOffset, returned),
                          serial);
-  if (!m_rawSerial.empty()) return false;
-  // A serial shorter than 20 characters has its zero byte at the 20th.
-  if (!IsAsciiAlnum(static_cast<unsigned char>(serial[0])) &&
-      !IsAsciiAlnum(static_cast<unsigned char>(serial[19]))) {
-    return false;
-  }
+  if (!m_rawSerial.empty() || !IsPlausibleSerial(serial)) return false;
   m_rawSerial = serial;
   m_serial = NarrowToWide(serial);
   m_model = NarrowToWide(model);
