@@ -1,6 +1,9 @@
 #include "fuzz_media_file.h"
 
 #include <stdlib.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -15,10 +18,17 @@ constexpr const char* kExtensions[] = {
     ".mp4", ".avi", ".mkv", ".mov",  ".wmv", ".flv", ".mpeg", ".mpg",
     ".rmvb", ".dat", ".3gp", ".3gpp", ".m4v", ".asf", ".vob"};
 
+// A damaged input can make a muxer reserve gigabytes for an index; beyond
+// this bound a write fails like a full disk instead of filling the machine's.
+constexpr rlim_t kFileSizeBound = 64 << 20;
+
 // One directory per fuzzing process, so that parallel jobs never meet.
 class ProcessRoot {
  public:
   ProcessRoot() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit bound{kFileSizeBound, kFileSizeBound};
+    if (setrlimit(RLIMIT_FSIZE, &bound) != 0) std::abort();
     std::string pattern =
         (std::filesystem::temp_directory_path() / "tessor_fuzz_XXXXXX")
             .string();
