@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "cipher.h"
 #include "global_results.h"
 #include "tessorlib.h"
 
@@ -51,6 +52,7 @@ extern "C" int BatchEncryptFiles(const TessorChar* const* files, int count,
     record.progressCallback = callback;
     record.userData = userData;
     if (EncryptVideo(&record) == Success) ++succeeded;
+    tessor::WipeMemory(record.password, sizeof(record.password));
   }
   return succeeded == count ? Success : InvalidParameter;
 }

@@ -57,8 +57,11 @@ void DeriveKeyAndIV(const std::string& password, uint8_t key[32],
 }
 
 void WipeString(std::string& text) {
-  CryptoPP::SecureWipeBuffer(reinterpret_cast<CryptoPP::byte*>(&text[0]),
-                             text.capacity());
+  WipeMemory(&text[0], text.capacity());
+}
+
+void WipeMemory(void* data, size_t size) {
+  CryptoPP::SecureWipeBuffer(static_cast<CryptoPP::byte*>(data), size);
 }
 
 CAESEncryption::CAESEncryption(const std::string& password)

@@ -19,6 +19,7 @@ void DeriveKeyAndIV(const std::string& password, uint8_t key[32],
 // Overwrites a string's whole buffer, so that a secret does not linger in
 // memory that is freed or reused.
 void WipeString(std::string& text);
+void WipeMemory(void* data, size_t size);
 
 class IEncryption {
  public:

@@ -3,11 +3,14 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <string>
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
+
+#include <cryptopp/secblock.h>
 
 #include "av_error.h"
 #include "cipher.h"
@@ -99,12 +102,14 @@ int CVideoProcessor::EncryptVideoFile(const tagEncryptParams* params) {
     SetLastError(u"密码不能为空");
     return InvalidParameter;
   }
-  std::string password;
-  if (!tessor::WideToUtf8(FieldText(params->password).c_str(), kPasswordBytes,
-                          password)) {
+  // Every copy of the password is wiped before its memory is given back.
+  CryptoPP::FixedSizeSecBlock<char, kPasswordBytes> utf8;
+  if (!tessor::WideToUtf8Buffer(params->password, std::size(params->password),
+                                utf8.data(), utf8.size())) {
     SetLastError(u"密码转换失败");
     return InvalidParameter;
   }
+  std::string password(utf8.data());
   const bool keyed = m_impl->cipher->InitializeEncryption(password);
   tessor::WipeString(password);
   if (!keyed) {

@@ -15,6 +15,11 @@ namespace tessor {
 // only when the result does not fit; unpaired surrogates become U+FFFD.
 bool WideToUtf8(const char16_t* text, size_t bufferBytes, std::string& out);
 std::string WideToUtf8(const std::u16string& text);
+// The same into the caller's buffer (bufferBytes > 0), reading at most
+// maxUnits units; it touches no other memory, so the caller can wipe every
+// copy of a secret. On failure the buffer holds the empty text.
+bool WideToUtf8Buffer(const char16_t* text, size_t maxUnits, char* buffer,
+                      size_t bufferBytes);
 // Invalid UTF-8 sequences become U+FFFD.
 std::u16string Utf8ToWide(const std::string& text);
 

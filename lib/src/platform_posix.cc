@@ -13,21 +13,22 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf8(char32_t c, std::string& out) {
+template <typename Put>
+void PutUtf8(char32_t c, Put& put) {
   if (c < 0x80) {
-    out += static_cast<char>(c);
+    put(static_cast<char>(c));
   } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    put(static_cast<char>(0xC0 | (c >> 6)));
+    put(static_cast<char>(0x80 | (c & 0x3F)));
   } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    put(static_cast<char>(0xE0 | (c >> 12)));
+    put(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    put(static_cast<char>(0x80 | (c & 0x3F)));
   } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    put(static_cast<char>(0xF0 | (c >> 18)));
+    put(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    put(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    put(static_cast<char>(0x80 | (c & 0x3F)));
   }
 }
 
@@ -41,9 +42,9 @@ void AppendUtf16(char32_t c, std::u16string& out) {
   }
 }
 
-std::string EncodeUtf8(const char16_t* text, size_t length) {
-  std::string out;
-  out.reserve(length);
+// Hands every UTF-8 byte of text[0, length) to put.
+template <typename Put>
+void EncodeUtf8(const char16_t* text, size_t length, Put put) {
   for (size_t i = 0; i < length; ++i) {
     char32_t c = text[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
@@ -53,8 +54,14 @@ std::string EncodeUtf8(const char16_t* text, size_t length) {
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = kReplacement;
     }
-    AppendUtf8(c, out);
+    PutUtf8(c, put);
   }
+}
+
+std::string EncodeUtf8(const char16_t* text, size_t length) {
+  std::string out;
+  out.reserve(length);
+  EncodeUtf8(text, length, [&out](char byte) { out += byte; });
   return out;
 }
 
@@ -69,6 +76,23 @@ bool WideToUtf8(const char16_t* text, size_t bufferBytes, std::string& out) {
   if (converted.size() + 1 > bufferBytes) return false;
   out = std::move(converted);
   return true;
+}
+
+bool WideToUtf8Buffer(const char16_t* text, size_t maxUnits, char* buffer,
+                      size_t bufferBytes) {
+  size_t length = 0;
+  while (length < maxUnits && text[length] != 0) ++length;
+  size_t used = 0;
+  bool fits = true;
+  EncodeUtf8(text, length, [&](char byte) {
+    if (used + 1 < bufferBytes) {
+      buffer[used++] = byte;
+    } else {
+      fits = false;
+    }
+  });
+  buffer[fits ? used : 0] = '\0';
+  return fits;
 }
 
 std::string WideToUtf8(const std::u16string& text) {

@@ -40,6 +40,14 @@ TEST(TextConversion, RoundTripsAndBounds) {
   EXPECT_TRUE(WideToUtf8(u"视频", 7, utf8));
   EXPECT_FALSE(WideToUtf8(u"视频", 6, utf8));
 
+  char buffer[7];
+  EXPECT_TRUE(WideToUtf8Buffer(u"视频", 128, buffer, sizeof(buffer)));
+  EXPECT_STREQ(buffer, "视频");
+  EXPECT_FALSE(WideToUtf8Buffer(u"视频", 128, buffer, 6));
+  EXPECT_STREQ(buffer, "") << "nothing half-converted is left";
+  EXPECT_TRUE(WideToUtf8Buffer(u"abc", 2, buffer, sizeof(buffer)));
+  EXPECT_STREQ(buffer, "ab") << "never read past the field";
+
   EXPECT_EQ(WideToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
   EXPECT_EQ(Utf8ToWide("a\xFF" "b"), u"a\uFFFDb");
   EXPECT_EQ(Utf8ToWide("\xE8\xA7"), u"\uFFFD") << "cut sequence";
