@@ -15,6 +15,7 @@ extern "C" {
 #include "av_error.h"
 #include "cipher.h"
 #include "digests.h"
+#include "duration_hints.h"
 #include "extension_tables.h"
 #include "ffmpeg_ptr.h"
 #include "global_results.h"
@@ -182,6 +183,7 @@ int CVideoProcessor::ProcessVideoEncryption(const tagEncryptParams* params) {
       }
     }
     PrepareOutputMemory();
+    tessor::DropImplausibleDurations(*d.outputCtx, d.inputFileSize);
 
     std::u16string headerError;
     result = WriteHeader(*d.outputCtx, *d.inputCtx,

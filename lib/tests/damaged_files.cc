@@ -81,4 +81,20 @@ std::string Damaged(const std::string& good, Damage damage,
   return good;
 }
 
+bool WithAbsurdAviFrameDuration(const std::string& avi, std::string& out) {
+  // strh, its size, then fccType; dwScale and dwRate follow 20 bytes into
+  // the chunk's data, both little-endian: a frame lasts dwScale / dwRate s.
+  constexpr size_t kScaleOffset = 8 + 20;
+  for (size_t at = avi.find("strh"); at != std::string::npos;
+       at = avi.find("strh", at + 1)) {
+    if (avi.compare(at + 8, 4, "vids") != 0) continue;
+    if (at + kScaleOffset + 8 > avi.size()) return false;
+    out = avi;
+    const char scaleAndRate[] = "\xff\xff\xff\x7f\x01\0\0\0";
+    out.replace(at + kScaleOffset, 8, scaleAndRate, 8);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace tessor::testing

@@ -31,6 +31,10 @@ bool FindPacketArea(const std::string& path, PacketArea& area);
 std::string Damaged(const std::string& good, Damage damage,
                     const PacketArea& area);
 
+// An AVI whose video stream header claims that every frame lasts 2^31 - 1
+// seconds; false when the bytes hold no video stream header.
+bool WithAbsurdAviFrameDuration(const std::string& avi, std::string& out);
+
 }  // namespace tessor::testing
 
 #endif

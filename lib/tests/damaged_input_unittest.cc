@@ -18,6 +18,7 @@
 #include "encrypted_round_trip.h"
 #include "tessorlib.h"
 #include "test_support.h"
+#include "tmpfs_mount.h"
 
 namespace tessor {
 namespace testing {
@@ -174,6 +175,33 @@ std::string CaseName(
   const auto [container, damage] = info.param;
   return std::string(container.extension + 1) + "_" +
          testing::DamageName(damage);
+}
+
+using DamagedHeader = testing::ScratchDir;
+
+// The muxer would reserve index room for the duration the header claims.
+TEST_F(DamagedHeader, AbsurdFrameDurationIsWrittenAtTheSizeOfACopy) {
+  const std::string good = Path("good.avi");
+  ASSERT_TRUE(testing::MakeSample(good));
+  std::string content;
+  ASSERT_TRUE(
+      testing::WithAbsurdAviFrameDuration(testing::ReadFile(good), content));
+  const std::string input = Path("clip.avi");
+  testing::WriteFile(input, content);
+  const std::string outputDir = Path("out");
+  ASSERT_EQ(mkdir(outputDir.c_str(), 0755), 0);
+  // Bounds the harm of a run that reserves what the header claims.
+  const testing::TmpfsMount mount(outputDir, 64 << 20, /*readOnly=*/false);
+  if (!mount.mounted()) GTEST_SKIP() << mount.error();
+
+  const tagEncryptParams params =
+      testing::EncryptRequest(input, outputDir, kPassword);
+  ASSERT_EQ(EncryptVideo(&params), Success)
+      << testing::Utf8(GetLastErrorMessage());
+  const std::string output =
+      outputDir + "/" + testing::FinalName("clip", ".avi");
+  EXPECT_LT(testing::ReadFile(output).size(), 2 * content.size());
+  EXPECT_TRUE(testing::PayloadsRoundTrip(input, output, kPassword));
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, DamagedInput,
