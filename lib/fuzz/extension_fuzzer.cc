@@ -36,9 +36,9 @@ void CheckTables(const std::string& text) {
   const bool supported = tessor::IsSupportedFileExtension(text);
   Require(supported == tessor::IsSupportedFileExtension(upper),
           "support ignores letter case");
-  Require(!supported || (text.size() >= 4 && text.size() <= 5 &&
-                         text[0] == '.'),
-          "only dotted texts of four or five bytes are supported");
+  Require(
+      !supported || (text.size() >= 4 && text.size() <= 5 && text[0] == '.'),
+      "only dotted texts of four or five bytes are supported");
   const VideoEncryptType video = tessor::GetVideoEncryptTypeByExtension(text);
   Require(video == tessor::GetVideoEncryptTypeByExtension(upper),
           "the video type ignores letter case");
@@ -48,9 +48,9 @@ void CheckTables(const std::string& text) {
       tessor::GetAudioEncryptTypeByExtension(text);
   Require(audio == tessor::GetAudioEncryptTypeByExtension(upper),
           "the audio type ignores letter case");
-  Require(audio == tessor::ScrambleWholePacket ||
-              audio == tessor::ScramblePartial,
-          "a defined audio type");
+  Require(
+      audio == tessor::ScrambleWholePacket || audio == tessor::ScramblePartial,
+      "a defined audio type");
 }
 
 }  // namespace

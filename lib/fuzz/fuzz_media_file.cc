@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 
 #include <csignal>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,7 +14,7 @@ namespace tessor::fuzz {
 namespace {
 
 constexpr const char* kExtensions[] = {
-    ".mp4", ".avi", ".mkv", ".mov",  ".wmv", ".flv", ".mpeg", ".mpg",
+    ".mp4",  ".avi", ".mkv", ".mov",  ".wmv", ".flv", ".mpeg", ".mpg",
     ".rmvb", ".dat", ".3gp", ".3gpp", ".m4v", ".asf", ".vob"};
 
 // A damaged input can make a muxer reserve gigabytes for an index; beyond

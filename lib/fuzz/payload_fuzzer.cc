@@ -24,8 +24,8 @@ void CheckKeyFrameTest(const uint8_t* data, uint32_t size) {
 
 // Bytes before first and from last on must come back unchanged.
 void CheckUntouchedOutside(const std::vector<uint8_t>& original,
-                           const std::vector<uint8_t>& scrambled,
-                           size_t first, size_t last) {
+                           const std::vector<uint8_t>& scrambled, size_t first,
+                           size_t last) {
   for (size_t i = 0; i < original.size(); ++i) {
     if (i < first || i >= last) {
       Require(original[i] == scrambled[i], "bytes outside the range stay");

@@ -14,14 +14,22 @@ namespace tessor::testing {
 
 const char* DamageName(Damage damage) {
   switch (damage) {
-    case Damage::kZeroBytes: return "ZeroBytes";
-    case Damage::kHeaderOnly: return "HeaderOnly";
-    case Damage::kCutInsideHeader: return "CutInsideHeader";
-    case Damage::kCutInTheMiddle: return "CutInTheMiddle";
-    case Damage::kOnePacketShort: return "OnePacketShort";
-    case Damage::kBitFlips: return "BitFlips";
-    case Damage::kRandomBytes: return "RandomBytes";
-    case Damage::kWrongExtension: return "WrongExtension";
+    case Damage::kZeroBytes:
+      return "ZeroBytes";
+    case Damage::kHeaderOnly:
+      return "HeaderOnly";
+    case Damage::kCutInsideHeader:
+      return "CutInsideHeader";
+    case Damage::kCutInTheMiddle:
+      return "CutInTheMiddle";
+    case Damage::kOnePacketShort:
+      return "OnePacketShort";
+    case Damage::kBitFlips:
+      return "BitFlips";
+    case Damage::kRandomBytes:
+      return "RandomBytes";
+    case Damage::kWrongExtension:
+      return "WrongExtension";
   }
   return "?";
 }
@@ -69,14 +77,22 @@ std::string RandomBytes() {
 std::string Damaged(const std::string& good, Damage damage,
                     const PacketArea& area) {
   switch (damage) {
-    case Damage::kZeroBytes: return {};
-    case Damage::kHeaderOnly: return good.substr(0, area.first);
-    case Damage::kCutInsideHeader: return good.substr(0, area.first / 2);
-    case Damage::kCutInTheMiddle: return good.substr(0, good.size() / 2);
-    case Damage::kOnePacketShort: return good.substr(0, area.last);
-    case Damage::kBitFlips: return FlipBits(good, area);
-    case Damage::kRandomBytes: return RandomBytes();
-    case Damage::kWrongExtension: return good;
+    case Damage::kZeroBytes:
+      return {};
+    case Damage::kHeaderOnly:
+      return good.substr(0, area.first);
+    case Damage::kCutInsideHeader:
+      return good.substr(0, area.first / 2);
+    case Damage::kCutInTheMiddle:
+      return good.substr(0, good.size() / 2);
+    case Damage::kOnePacketShort:
+      return good.substr(0, area.last);
+    case Damage::kBitFlips:
+      return FlipBits(good, area);
+    case Damage::kRandomBytes:
+      return RandomBytes();
+    case Damage::kWrongExtension:
+      return good;
   }
   return good;
 }

@@ -13,10 +13,10 @@ enum class Damage {
   kHeaderOnly,       // everything before the first packet
   kCutInsideHeader,  // half of that
   kCutInTheMiddle,
-  kOnePacketShort,   // up to the start of the last packet
-  kBitFlips,         // spread over the middle half of the packet area
-  kRandomBytes,      // no media at all
-  kWrongExtension,   // the good bytes, under another container's extension
+  kOnePacketShort,  // up to the start of the last packet
+  kBitFlips,        // spread over the middle half of the packet area
+  kRandomBytes,     // no media at all
+  kWrongExtension,  // the good bytes, under another container's extension
 };
 
 const char* DamageName(Damage damage);

@@ -50,9 +50,8 @@ constexpr Container kContainers[] = {
 };
 
 constexpr Damage kDamages[] = {
-    Damage::kZeroBytes,      Damage::kHeaderOnly,
-    Damage::kCutInsideHeader, Damage::kCutInTheMiddle,
-    Damage::kOnePacketShort, Damage::kBitFlips,
+    Damage::kZeroBytes,      Damage::kHeaderOnly,     Damage::kCutInsideHeader,
+    Damage::kCutInTheMiddle, Damage::kOnePacketShort, Damage::kBitFlips,
     Damage::kRandomBytes,    Damage::kWrongExtension,
 };
 
@@ -103,12 +102,10 @@ TEST_P(DamagedInput, EncryptionAnswersAndLeavesOnlyWhatItMay) {
   int code = -1;
   EXPECT_LT(Timed([&] { code = EncryptVideo(&params); }), kBound);
 
-  const std::set<int> returned = {Success,       InvalidParameter,
-                                  OpenInputFailed, StreamInfoFailed,
-                                  NoVideoStream,   OutOfMemory,
-                                  CreateOutputFailed, WriteHeaderFailed,
-                                  EncryptFailed,   UnsupportedFormat,
-                                  InvalidInputFile};
+  const std::set<int> returned = {
+      Success,       InvalidParameter,  OpenInputFailed,    StreamInfoFailed,
+      NoVideoStream, OutOfMemory,       CreateOutputFailed, WriteHeaderFailed,
+      EncryptFailed, UnsupportedFormat, InvalidInputFile};
   EXPECT_TRUE(returned.count(code)) << "code " << code;
   ExpectFailureText(code);
   ExpectSourceUnchanged();
@@ -117,8 +114,8 @@ TEST_P(DamagedInput, EncryptionAnswersAndLeavesOnlyWhatItMay) {
   const std::string finalName = testing::FinalName("clip", extension_);
   if (code == Success) {
     EXPECT_EQ(left, std::vector<std::string>{finalName});
-    EXPECT_TRUE(testing::PayloadsRoundTrip(
-        input_, outputDir_ + "/" + finalName, kPassword));
+    EXPECT_TRUE(testing::PayloadsRoundTrip(input_, outputDir_ + "/" + finalName,
+                                           kPassword));
     return;
   }
   const std::set<int> beforeTheOutput = {InvalidParameter, OpenInputFailed,

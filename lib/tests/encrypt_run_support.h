@@ -20,7 +20,8 @@ std::vector<std::string> DirectoryEntries(const std::string& directory);
 
 // For an input named base + extension: the first temporary name and the
 // final name.
-std::string TemporaryName(const std::string& base, const std::string& extension);
+std::string TemporaryName(const std::string& base,
+                          const std::string& extension);
 std::string FinalName(const std::string& base, const std::string& extension);
 
 }  // namespace tessor::testing

@@ -38,8 +38,10 @@ bool ReadPayloads(const std::string& path, bool noParse, FilePayloads& out) {
   InputContextPtr context(raw);
   if (!noParse) {
     if (avformat_find_stream_info(raw, nullptr) < 0) return false;
-    out.video = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    out.audio = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    out.video =
+        av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    out.audio =
+        av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   }
   PacketPtr packet(av_packet_alloc());
   while (av_read_frame(raw, packet.get()) >= 0) {

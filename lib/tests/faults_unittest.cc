@@ -57,8 +57,8 @@ class Faults : public testing::ScratchDir {
   }
 
   void ExpectNoFinalFile() const {
-    EXPECT_FALSE(
-        testing::Exists(outputDir_ + "/" + testing::FinalName("clip", extension_)));
+    EXPECT_FALSE(testing::Exists(outputDir_ + "/" +
+                                 testing::FinalName("clip", extension_)));
   }
 
   std::string outputDir_, extension_, input_, source_;

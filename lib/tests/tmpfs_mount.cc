@@ -13,10 +13,9 @@ TmpfsMount::TmpfsMount(const std::string& directory, long sizeBytes,
   const std::string options = "size=" + std::to_string(sizeBytes);
   const unsigned long flags =
       MS_NOSUID | MS_NODEV | MS_NOEXEC | (readOnly ? MS_RDONLY : 0);
-  if (mount("tmpfs", directory.c_str(), "tmpfs", flags, options.c_str()) !=
-      0) {
-    error_ = "cannot mount a tmpfs on " + directory + ": " +
-             std::strerror(errno);
+  if (mount("tmpfs", directory.c_str(), "tmpfs", flags, options.c_str()) != 0) {
+    error_ =
+        "cannot mount a tmpfs on " + directory + ": " + std::strerror(errno);
   }
 }
 
