@@ -213,8 +213,13 @@ int CVideoProcessor::ProcessVideoEncryption(const tagEncryptParams* params) {
       }
       return result;
     }
-    if (params->deleteSourceFile && tessor::RemoveFile(inputPath) != 0) {
-      SetLastError(u"删除源文件失败");
+    if (params->deleteSourceFile) {
+      // A copy that stopped at a read error may lack the rest of the input.
+      if (!d.inputReadCompletely) {
+        SetLastError(u"输入文件未能完整读取，已保留源文件");
+      } else if (tessor::RemoveFile(inputPath) != 0) {
+        SetLastError(u"删除源文件失败");
+      }
     }
     UpdateProgress(d.totalSteps, d.totalSteps, u"加密完成，正在做文件校验...");
     if (tessor::SmartFileVerify(d.finalOutputPath).empty()) {

@@ -80,8 +80,10 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
     AVPacket* packet = guard.Get();
     UpdateProgress(0, 100, texts.start);
     int32_t lastPercent = -1;
+    d.inputReadCompletely = false;
 
-    while (av_read_frame(d.inputCtx, packet) >= 0) {
+    int read = 0;
+    while ((read = av_read_frame(d.inputCtx, packet)) >= 0) {
       guard.Hold();
       const int index = packet->stream_index;
       if (index < 0 || static_cast<size_t>(index) >= d.streamMap.size() ||
@@ -118,6 +120,7 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
         UpdateProgress(static_cast<uint32_t>(percent), 100, texts.progress);
       }
     }
+    d.inputReadCompletely = read == AVERROR_EOF;
     return Success;
   } catch (const std::exception&) {
     SetLastError(u"包处理过程中发生异常");

@@ -33,6 +33,10 @@ struct CVideoProcessor::Impl {
   std::string tempOutputPath;
   std::string sourceExtension;
   bool extensionChangedToMp4 = false;
+  // Whether the last packet loop read its input to the end. A read error
+  // ends the loop like the end of the input does, but then the copy may lack
+  // the rest, and the source must not be deleted.
+  bool inputReadCompletely = false;
 };
 
 #endif

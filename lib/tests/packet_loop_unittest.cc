@@ -2,6 +2,8 @@
 // with, and the progress it reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -269,6 +271,68 @@ TEST_F(PacketLoopTest, ARefusedPacketEndsTheLoop) {
   Impl().videoEncryptType = 3;
   EXPECT_EQ(Peer::ProcessPacketsWithErrorHandling(processor_, true), 11);
   EXPECT_EQ(Utf8(processor_.GetLastError()), "处理数据包失败");
+}
+
+// Serves a file's first half, then fails as a failing disk would.
+class FailingReader {
+ public:
+  explicit FailingReader(std::string data) : data_(std::move(data)) {
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));
+    io_ = avio_alloc_context(buffer, kBufferSize, 0, this, Read, nullptr,
+                             nullptr);
+  }
+  ~FailingReader() {
+    av_freep(&io_->buffer);
+    avio_context_free(&io_);
+  }
+  AVIOContext* Io() const { return io_; }
+
+ private:
+  static constexpr int kBufferSize = 4096;
+  static int Read(void* opaque, uint8_t* buffer, int size) {
+    auto* self = static_cast<FailingReader*>(opaque);
+    const size_t half = self->data_.size() / 2;
+    if (self->position_ >= half) return AVERROR(EIO);
+    const size_t n = std::min(static_cast<size_t>(size), half - self->position_);
+    std::memcpy(buffer, self->data_.data() + self->position_, n);
+    self->position_ += n;
+    return static_cast<int>(n);
+  }
+
+  std::string data_;
+  size_t position_ = 0;
+  AVIOContext* io_ = nullptr;
+};
+
+TEST_F(PacketLoopTest, AReadErrorIsToldFromTheEndOfTheInput) {
+  Prepare(-1);
+  ASSERT_EQ(Peer::ProcessPacketsWithErrorHandling(processor_, true), 0);
+  EXPECT_TRUE(Impl().inputReadCompletely);
+
+  const std::string stream = Path("in.ts");
+  ASSERT_TRUE(RunFfmpeg("-f lavfi -i testsrc=size=160x120:rate=25:duration=2",
+                        stream));
+  FailingReader reader(ReadFile(stream));
+  {
+    CVideoProcessor processor;
+    Record& d = Peer::Record(processor);
+    d.inputCtx = avformat_alloc_context();
+    d.inputCtx->pb = reader.Io();
+    ASSERT_EQ(avformat_open_input(&d.inputCtx, nullptr, nullptr, nullptr), 0);
+    ASSERT_GE(avformat_find_stream_info(d.inputCtx, nullptr), 0);
+    d.videoStreamIndex = 0;
+    ASSERT_EQ(Peer::CreateOutputFile(processor, Path("cut.mkv").c_str(),
+                                     nullptr),
+              0);
+    ASSERT_GE(avformat_write_header(d.outputCtx, nullptr), 0);
+    ASSERT_TRUE(d.cipher->InitializeEncryption(kPassword));
+    d.inputReadCompletely = true;
+    // Like the end of the input, a read error ends the loop without failing
+    // it; the run then keeps the source.
+    EXPECT_EQ(Peer::ProcessPacketsWithErrorHandling(processor, true), 0);
+    EXPECT_GT(d.bytesProcessed, 0);
+    EXPECT_FALSE(d.inputReadCompletely);
+  }
 }
 
 TEST(OptimalEncryptType, ByCodec) {
