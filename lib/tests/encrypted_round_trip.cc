@@ -101,28 +101,23 @@ class Decipher {
 // each piece and compares it with its input packet.
 ::testing::AssertionResult CompareStream(const StreamPayloads& input,
                                          const StreamPayloads& output,
-                                         Role role, Decipher& decipher,
-                                         size_t inputIndex) {
+                                         Role role, Decipher& decipher) {
   const std::string bytes = Joined(output);
   size_t at = 0;
   for (size_t n = 0; n < input.packets.size(); ++n) {
     const std::string& expected = input.packets[n];
     if (at + expected.size() > bytes.size()) {
-      return ::testing::AssertionFailure()
-             << "input stream " << inputIndex << ": the output ends before "
-             << "packet " << n;
+      return ::testing::AssertionFailure() << "it ends before packet " << n;
     }
     if (decipher.Apply(bytes.substr(at, expected.size()), role) != expected) {
       return ::testing::AssertionFailure()
-             << "input stream " << inputIndex << ": packet " << n
-             << " does not come back";
+             << "packet " << n << " does not come back";
     }
     at += expected.size();
   }
   if (at != bytes.size()) {
     return ::testing::AssertionFailure()
-           << "input stream " << inputIndex << ": the output holds "
-           << bytes.size() - at << " bytes more";
+           << "it holds " << bytes.size() - at << " bytes more";
   }
   return ::testing::AssertionSuccess();
 }
@@ -131,15 +126,36 @@ bool HasPackets(const StreamPayloads& stream) {
   return !stream.packets.empty();
 }
 
+::testing::AssertionResult HoldsEnough(const FilePayloads& in,
+                                       InputHolds holds) {
+  if (holds == InputHolds::kWhatIsReadable) {
+    return ::testing::AssertionSuccess();
+  }
+  if (in.video < 0 || in.audio < 0) {
+    return ::testing::AssertionFailure()
+           << "the input lacks a video or an audio stream";
+  }
+  for (size_t i = 0; i < in.streams.size(); ++i) {
+    if (!HasPackets(in.streams[i])) {
+      return ::testing::AssertionFailure()
+             << "input stream " << i << " holds no packet";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 ::testing::AssertionResult PayloadsRoundTrip(const std::string& input,
                                              const std::string& output,
-                                             const std::string& password) {
+                                             const std::string& password,
+                                             InputHolds holds) {
   FilePayloads in, out;
   if (!ReadPayloads(input, false, in)) {
     return ::testing::AssertionFailure() << "cannot read " << input;
   }
+  ::testing::AssertionResult enough = HoldsEnough(in, holds);
+  if (!enough) return enough;
   // FFmpeg's own readers cannot open every container that holds no packet.
   if (std::none_of(in.streams.begin(), in.streams.end(), HasPackets)) {
     return ::testing::AssertionSuccess();
@@ -158,13 +174,20 @@ bool HasPackets(const StreamPayloads& stream) {
     const Role role = index == in.video   ? Role::kChosenVideo
                       : index == in.audio ? Role::kChosenAudio
                                           : Role::kCopied;
+    // Why each candidate failed tells a broken cipher from a lost stream.
     ::testing::AssertionResult found = ::testing::AssertionFailure()
                                        << "input stream " << i
                                        << " is missing from the output";
     for (size_t o = 0; o < out.streams.size() && !found; ++o) {
       if (paired[o]) continue;
-      found = CompareStream(in.streams[i], out.streams[o], role, decipher, i);
-      paired[o] = static_cast<bool>(found);
+      const ::testing::AssertionResult compared =
+          CompareStream(in.streams[i], out.streams[o], role, decipher);
+      paired[o] = static_cast<bool>(compared);
+      if (compared) {
+        found = compared;
+      } else {
+        found << "; output stream " << o << ": " << compared.message();
+      }
     }
     if (!found) return found;
   }

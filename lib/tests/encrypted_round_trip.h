@@ -14,9 +14,16 @@ namespace tessor::testing {
 // does; the output is read without parsers, so that enciphered payloads are
 // not split again, and each stream's bytes are cut at the input's packet
 // sizes.
-::testing::AssertionResult PayloadsRoundTrip(const std::string& input,
-                                             const std::string& output,
-                                             const std::string& password);
+//
+// What the input must hold for a pass to prove the cipher and the scramble:
+// of a damaged input, whatever FFmpeg can read; of a whole sample, packets in
+// every stream, among them a chosen video and a chosen audio stream.
+enum class InputHolds { kWhatIsReadable, kEveryStreamWithVideoAndAudio };
+
+::testing::AssertionResult PayloadsRoundTrip(
+    const std::string& input, const std::string& output,
+    const std::string& password,
+    InputHolds holds = InputHolds::kWhatIsReadable);
 
 }  // namespace tessor::testing
 

@@ -5,17 +5,17 @@
 #include <sys/stat.h>
 
 #include <string>
-#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "cipher.h"
-#include "extension_tables.h"
+#include "encrypt_run_support.h"
+#include "encrypted_round_trip.h"
 #include "ffmpeg_ptr.h"
-#include "test_support.h"
+#include "local_file.h"
 #include "tessorlib.h"
+#include "test_support.h"
 
 namespace tessor::testing {
 namespace {
@@ -35,90 +35,27 @@ struct RoundTripCase {
 
 void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.extension; }
 
-struct StreamPackets {
-  int id = 0;
-  AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
-  std::vector<std::string> payloads;
-};
-
-struct ReadBack {
+// What the container says of itself, apart from its packets.
+struct ContainerFacts {
   std::string demuxer;
   std::string brand;
-  // Streams made as their first packet comes (FLV, MPEG program streams)
-  // are numbered by the interleaving, so they are matched by stream id, or
-  // by type where the container has no ids; the program-stream probe no
-  // longer recognises enciphered video, so its type is no guide there.
-  bool streamsByPacket = false;
   unsigned chapters = 0;
-  int videoIndex = -1;
-  int audioIndex = -1;
-  std::vector<StreamPackets> streams;
 };
 
-std::string Brand(const AVFormatContext& context) {
-  const AVDictionaryEntry* entry =
-      av_dict_get(context.metadata, "major_brand", nullptr, 0);
-  return entry != nullptr ? entry->value : "";
-}
-
-// The input is read once from its start, probed and parsed as the run reads
-// it; the output without parsers, so that packets come back as stored.
-ReadBack ReadPackets(const std::string& path, bool asRun) {
-  ReadBack result;
-  AVFormatContext* raw = avformat_alloc_context();
-  if (!asRun) raw->flags |= AVFMT_FLAG_NOPARSE;
-  if (avformat_open_input(&raw, ("file:" + path).c_str(), nullptr, nullptr) <
-      0) {
+ContainerFacts ReadContainer(const std::string& path) {
+  ContainerFacts facts;
+  AVFormatContext* raw = nullptr;
+  if (OpenLocalInput(&raw, path, nullptr) != 0) {
     ADD_FAILURE() << "cannot open " << path;
-    return result;
+    return facts;
   }
-  InputContextPtr context(raw);
-  if (asRun) {
-    EXPECT_GE(avformat_find_stream_info(raw, nullptr), 0);
-    result.videoIndex =
-        av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    result.audioIndex =
-        av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  }
-  result.demuxer = raw->iformat->name;
-  result.brand = Brand(*raw);
-  result.chapters = raw->nb_chapters;
-  result.streamsByPacket = raw->ctx_flags & AVFMTCTX_NOHEADER;
-  PacketPtr packet(av_packet_alloc());
-  while (av_read_frame(raw, packet.get()) >= 0) {
-    const unsigned index = packet->stream_index;
-    if (result.streams.size() <= index) result.streams.resize(index + 1);
-    result.streams[index].payloads.emplace_back(
-        reinterpret_cast<const char*>(packet->data), packet->size);
-    av_packet_unref(packet.get());
-  }
-  result.streams.resize(raw->nb_streams);
-  for (unsigned i = 0; i < raw->nb_streams; ++i) {
-    result.streams[i].id = raw->streams[i]->id;
-    result.streams[i].type = raw->streams[i]->codecpar->codec_type;
-  }
-  return result;
-}
-
-std::string Joined(const std::vector<std::string>& payloads) {
-  std::string all;
-  for (const std::string& payload : payloads) all += payload;
-  return all;
-}
-
-const StreamPackets* OutputStreamFor(const ReadBack& output,
-                                     const ReadBack& input, size_t index) {
-  if (!output.streamsByPacket) {
-    return index < output.streams.size() ? &output.streams[index] : nullptr;
-  }
-  const StreamPackets& wanted = input.streams[index];
-  for (const StreamPackets& stream : output.streams) {
-    if (stream.id == wanted.id &&
-        (wanted.id != 0 || stream.type == wanted.type)) {
-      return &stream;
-    }
-  }
-  return nullptr;
+  const InputContextPtr context(raw);
+  facts.demuxer = raw->iformat->name;
+  const AVDictionaryEntry* brand =
+      av_dict_get(raw->metadata, "major_brand", nullptr, 0);
+  if (brand != nullptr) facts.brand = brand->value;
+  facts.chapters = raw->nb_chapters;
+  return facts;
 }
 
 class RoundTripTest : public ScratchDir,
@@ -136,8 +73,7 @@ class RoundTripTest : public ScratchDir,
                 ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=500\n"
                 "title=one\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=500\nEND=1000\n"
                 "title=two\n");
-      arguments += "-i '" + Path("subs.srt") + "' -i '" +
-                   Path("chapters.txt") +
+      arguments += "-i '" + Path("subs.srt") + "' -i '" + Path("chapters.txt") +
                    "' -map 0 -map 1 -map 2 -map_chapters 3 ";
     }
     EXPECT_TRUE(RunFfmpeg(arguments + c.encoding, input));
@@ -151,56 +87,23 @@ TEST_P(RoundTripTest, PayloadsComeBackByteForByte) {
   const std::string outputDir = Path("out");
   ASSERT_EQ(mkdir(outputDir.c_str(), 0755), 0);
 
-  tagEncryptParams params{};
-  Utf16(input).copy(params.inputPath, 511);
-  Utf16(outputDir).copy(params.outputDirectory, 511);
-  Utf16(kPassword).copy(params.password, 127);
+  const tagEncryptParams params = EncryptRequest(input, outputDir, kPassword);
   ASSERT_EQ(EncryptVideo(&params), 0) << Utf8(GetLastErrorMessage());
 
   const std::string finalPath =
-      outputDir + "/clip.tessor" + std::string(c.extension + 1);
+      outputDir + "/" + FinalName("clip", c.extension);
   EXPECT_EQ(Utf8(GetFinalOuptPath()), finalPath);
   ASSERT_TRUE(Exists(finalPath));
 
-  const ReadBack before = ReadPackets(input, true);
-  const ReadBack after = ReadPackets(finalPath, false);
+  const ContainerFacts before = ReadContainer(input);
+  const ContainerFacts after = ReadContainer(finalPath);
   EXPECT_EQ(after.demuxer, c.demuxer);
   EXPECT_EQ(after.brand, c.brand);
   EXPECT_EQ(before.chapters, c.chapters);
   EXPECT_EQ(after.chapters, c.chapters);
 
-  CVideoAESCommon cipher;
-  ASSERT_TRUE(cipher.InitializeEncryption(kPassword));
-  const uint32_t videoOffset =
-      GetVideoEncryptTypeByExtension(c.extension) == EncryptWholePacket
-          ? 0
-          : cipher.m_videoClearBytes;
-  const int audioType = GetAudioEncryptTypeByExtension(c.extension);
-
-  ASSERT_GE(before.videoIndex, 0);
-  ASSERT_GE(before.audioIndex, 0);
-  for (size_t s = 0; s < before.streams.size(); ++s) {
-    SCOPED_TRACE("input stream " + std::to_string(s));
-    const StreamPackets* out = OutputStreamFor(after, before, s);
-    ASSERT_NE(out, nullptr);
-    ASSERT_FALSE(before.streams[s].payloads.empty());
-    const std::string written = Joined(out->payloads);
-    ASSERT_EQ(written.size(), Joined(before.streams[s].payloads).size());
-
-    size_t at = 0;
-    for (const std::string& original : before.streams[s].payloads) {
-      std::string payload = written.substr(at, original.size());
-      at += original.size();
-      auto* data = reinterpret_cast<uint8_t*>(payload.data());
-      const auto size = static_cast<uint32_t>(payload.size());
-      if (static_cast<int>(s) == before.videoIndex) {
-        ASSERT_TRUE(cipher.DecryptPacketData(data, size, videoOffset));
-      } else if (static_cast<int>(s) == before.audioIndex) {
-        cipher.ScrambleAudioData(data, size, audioType);
-      }
-      ASSERT_EQ(payload, original) << "packet ending at byte " << at;
-    }
-  }
+  EXPECT_TRUE(PayloadsRoundTrip(input, finalPath, kPassword,
+                                InputHolds::kEveryStreamWithVideoAndAudio));
 }
 
 constexpr char kMp4Family[] = "mov,mp4,m4a,3gp,3g2,mj2";
