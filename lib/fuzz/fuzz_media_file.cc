@@ -3,11 +3,16 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "fuzz_check.h"
 #include "platform.h"
 
 namespace tessor::fuzz {
@@ -21,10 +26,12 @@ constexpr const char* kExtensions[] = {
 // this bound a write fails like a full disk instead of filling the machine's.
 constexpr rlim_t kFileSizeBound = 64 << 20;
 
-// One directory per fuzzing process, so that parallel jobs never meet.
+// Once per fuzzing process: FFmpeg keeps quiet about the damage it meets,
+// and one directory keeps parallel jobs apart.
 class ProcessRoot {
  public:
   ProcessRoot() {
+    av_log_set_level(AV_LOG_QUIET);
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit bound{kFileSizeBound, kFileSizeBound};
     if (setrlimit(RLIMIT_FSIZE, &bound) != 0) std::abort();
@@ -54,6 +61,13 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+template <size_t N>
+void CopyText(const std::u16string& text, TessorChar (&field)[N]) {
+  Require(text.size() < N, "the scratch paths fit the record");
+  text.copy(field, text.size());
+  field[text.size()] = 0;
+}
+
 }  // namespace
 
 FuzzMediaFile::FuzzMediaFile(const uint8_t* data, size_t size) {
@@ -68,13 +82,21 @@ FuzzMediaFile::FuzzMediaFile(const uint8_t* data, size_t size) {
   std::ofstream(input_, std::ios::binary) << content_;
   finalName_ = std::string("clip.tessor") + (extension + 1);
   inputPath_ = Utf8ToWide(input_);
-  outputDirectory_ = Utf8ToWide(outputDir_);
 }
 
 FuzzMediaFile::~FuzzMediaFile() {
   std::error_code ignored;
   std::filesystem::remove_all(outputDir_, ignored);
   std::filesystem::remove(input_, ignored);
+}
+
+tagEncryptParams FuzzMediaFile::EncryptRequest(
+    const std::u16string& password) const {
+  tagEncryptParams params{};
+  CopyText(inputPath_, params.inputPath);
+  CopyText(Utf8ToWide(outputDir_), params.outputDirectory);
+  CopyText(password, params.password);
+  return params;
 }
 
 bool FuzzMediaFile::SourceUnchanged() const {

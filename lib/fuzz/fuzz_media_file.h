@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tessorlib.h"
+
 namespace tessor::fuzz {
 
 class FuzzMediaFile {
@@ -18,7 +20,8 @@ class FuzzMediaFile {
   FuzzMediaFile& operator=(const FuzzMediaFile&) = delete;
 
   const std::u16string& InputPath() const { return inputPath_; }
-  const std::u16string& OutputDirectory() const { return outputDirectory_; }
+  // A request to encrypt the input into the output directory.
+  tagEncryptParams EncryptRequest(const std::u16string& password) const;
   bool SourceUnchanged() const;
   // The final name a successful run must leave, and nothing else.
   bool OnlyFinalOutputLeft() const;
@@ -29,7 +32,6 @@ class FuzzMediaFile {
   std::string outputDir_;
   std::string finalName_;
   std::u16string inputPath_;
-  std::u16string outputDirectory_;
 };
 
 }  // namespace tessor::fuzz

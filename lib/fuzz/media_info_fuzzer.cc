@@ -1,10 +1,6 @@
 // The media record and the key-frame estimate of arbitrary bytes under a
 // supported extension: each answers a code of the table, with a text when it
 // fails, and a successful estimate is never negative.
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include <cstdint>
 
 #include "fuzz_check.h"
@@ -23,11 +19,6 @@ void CheckResult(int code) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  av_log_set_level(AV_LOG_QUIET);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const tessor::fuzz::FuzzMediaFile file(data, size);
