@@ -10,6 +10,7 @@
 #include <cwctype>
 #include <string>
 
+#include "tests/clipboard_reader.h"
 #include "tests/e2e_ombra_process.h"
 #include "tests/e2e_wine_fonts.h"
 #include "tests/e2e_window_capture.h"
@@ -65,19 +66,6 @@ DWORD VolumeSerial(const wchar_t* root) {
   GetVolumeInformationW(root, nullptr, 0, &serial, nullptr, nullptr, nullptr,
                         0);
   return serial;
-}
-
-std::wstring ReadClipboard() {
-  std::wstring text = L"<no text>";
-  if (!OpenClipboard(nullptr)) return L"<not opened>";
-  if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-      text = chars;
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  return text;
 }
 
 bool WriteClipboard(const wchar_t* text) {
@@ -170,10 +158,10 @@ TEST_F(OmbraDialogTest, CopyPutsTheShownCodeOnTheClipboard) {
 
   if (code == kNoCode) {
     EXPECT_EQ(L"序列号为空。", Field(kStatus));
-    EXPECT_EQ(kBefore, ReadClipboard());
+    EXPECT_EQ(kBefore, ReadClipboardText(nullptr));
   } else {
     EXPECT_EQ(L"序列号复制成功。", Field(kStatus));
-    EXPECT_EQ(code, ReadClipboard());
+    EXPECT_EQ(code, ReadClipboardText(nullptr));
   }
   LetItPaint(m_dialog);
   EXPECT_TRUE(SaveClientAreaAsPng(m_dialog, L"e2e_dialog.png"));

@@ -4,22 +4,10 @@
 
 #include <string>
 
+#include "tests/clipboard_reader.h"
 #include "tests/ui_test_window.h"
 
 namespace {
-
-std::wstring ClipboardText(HWND owner) {
-  std::wstring text;
-  if (!OpenClipboard(owner)) return L"<not opened>";
-  if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-      text = chars;
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
 
 class ClipboardTextTest : public testing::Test {
  protected:
@@ -31,7 +19,7 @@ TEST_F(ClipboardTextTest, PutsExactlyTheTextAsUnicodeText) {
   for (const wchar_t* text : {L"1A2B3C", L"FFFFFFFFFFFFFFFF", L"序列号"}) {
     EXPECT_EQ(ClipboardResult::kCopied,
               CopyTextToClipboard(m_owner.get(), text));
-    EXPECT_EQ(text, ClipboardText(m_owner.get()));
+    EXPECT_EQ(text, ReadClipboardText(m_owner.get()));
   }
 }
 
@@ -42,7 +30,7 @@ TEST_F(ClipboardTextTest, LeavesAClipboardThatIsOpenElsewhere) {
   EXPECT_EQ(ClipboardResult::kNotOpened,
             CopyTextToClipboard(m_owner.get(), L"after"));
   CloseClipboard();
-  EXPECT_EQ(L"before", ClipboardText(m_owner.get()));
+  EXPECT_EQ(L"before", ReadClipboardText(m_owner.get()));
 }
 
 }  // namespace
