@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -14,9 +15,14 @@ void ScratchDir::SetUp() {
   char pattern[] = "/tmp/tessor_test_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   dir_ = pattern;
+  char* start = getcwd(nullptr, 0);
+  ASSERT_NE(start, nullptr);
+  startDir_ = start;
+  std::free(start);
 }
 
 void ScratchDir::TearDown() {
+  if (!startDir_.empty()) EXPECT_EQ(chdir(startDir_.c_str()), 0);
   if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
 }
 

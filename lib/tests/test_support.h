@@ -23,6 +23,7 @@ class ScratchDir : public ::testing::Test {
 
  private:
   std::string dir_;
+  std::string startDir_;  // a test may move into dir_; it is left again
 };
 
 // Runs `ffmpeg -y -loglevel error <arguments> <output>`; true on success.
