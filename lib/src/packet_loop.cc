@@ -1,6 +1,7 @@
 // The packet loop: every input packet once, its payload transformed in place
 // when it belongs to the chosen video or audio stream, then rescaled into its
-// output stream and written interleaved.
+// output stream, its DTS made acceptable to the muxer, and written
+// interleaved.
 //
 // The input is read from where its open left it, without a seek to its
 // start: the stream probe keeps the packets it read for the reader, while a
@@ -17,6 +18,7 @@ extern "C" {
 }
 
 #include "av_error.h"
+#include "dts_repair.h"
 #include "extension_tables.h"
 #include "key_frame_detect.h"
 #include "processor_impl.h"
@@ -81,6 +83,7 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
     UpdateProgress(0, 100, texts.start);
     int32_t lastPercent = -1;
     d.inputReadCompletely = false;
+    tessor::DtsRepair dtsRepair(*d.outputCtx);
 
     int read = 0;
     while ((read = av_read_frame(d.inputCtx, packet)) >= 0) {
@@ -96,6 +99,7 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
         return texts.failureCode;
       }
       FixStreamTimestamps(packet);
+      dtsRepair.Apply(*packet);
       // The writer takes the payload over and leaves the packet empty.
       const int64_t size = packet->size > 0 ? packet->size : 0;
       int written = av_interleaved_write_frame(d.outputCtx, packet);

@@ -134,5 +134,77 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.extension + 1);
     });
 
+// Valid files that FFmpeg's own stream copy remuxes, but whose timestamps
+// or codecs the writer takes only with the run's help.
+struct CopyCase {
+  const char* name;
+  const char* extension;
+  const char* arguments;  // ffmpeg's arguments before the output name
+  bool rewound = false;   // the last cluster's timestamps jump back to 0
+};
+
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+
+// Matroska block times count from their cluster's timestamp: zeroing the
+// last cluster's makes its packets jump back. Needs a file without CRCs.
+bool RewindLastCluster(const std::string& path) {
+  std::string bytes = ReadFile(path);
+  const size_t cluster = bytes.rfind("\x1f\x43\xb6\x75");
+  if (cluster == std::string::npos) return false;
+  size_t at = cluster + 4;
+  const auto sizeByte = static_cast<unsigned char>(bytes[at]);
+  int sizeLength = 1;
+  while (sizeLength < 8 && !(sizeByte & (0x80 >> (sizeLength - 1)))) {
+    ++sizeLength;
+  }
+  at += sizeLength;
+  if (at + 2 > bytes.size() || bytes[at] != '\xe7') return false;
+  const size_t valueLength = static_cast<unsigned char>(bytes[at + 1]) & 0x7f;
+  if (at + 2 + valueLength > bytes.size()) return false;
+  bytes.replace(at + 2, valueLength, valueLength, '\0');
+  WriteFile(path, bytes);
+  return true;
+}
+
+class CopyTest : public ScratchDir,
+                 public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(CopyTest, PayloadsComeBackByteForByte) {
+  const CopyCase& c = GetParam();
+  const std::string input = Path(std::string("clip") + c.extension);
+  ASSERT_TRUE(RunFfmpeg(c.arguments, input));
+  if (c.rewound) ASSERT_TRUE(RewindLastCluster(input));
+  const std::string outputDir = Path("out");
+  ASSERT_EQ(mkdir(outputDir.c_str(), 0755), 0);
+
+  const tagEncryptParams params = EncryptRequest(input, outputDir, kPassword);
+  ASSERT_EQ(EncryptVideo(&params), 0) << Utf8(GetLastErrorMessage());
+  EXPECT_TRUE(
+      PayloadsRoundTrip(input, outputDir + "/" + FinalName("clip", c.extension),
+                        kPassword, InputHolds::kEveryStreamWithVideoAndAudio));
+}
+
+constexpr char kFiveBFrames[] =
+    "-f lavfi -i testsrc=rate=25 -f lavfi -i sine=duration=0.2 -frames:v 5 "
+    "-c:v libx264 -bf 2 -movflags negative_cts_offsets";
+
+INSTANTIATE_TEST_SUITE_P(
+    ValidFiles, CopyTest,
+    ::testing::Values(
+        // The AVI audio time base is coarser than one ADPCM block.
+        CopyCase{"adpcm_avi", ".avi",
+                 "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 "
+                 "-f lavfi -i sine=duration=1 -c:v msmpeg4v2 -c:a adpcm_ms"},
+        // The reader gives B-frames a DTS above their PTS.
+        CopyCase{"bframes_mov", ".mov", kFiveBFrames},
+        CopyCase{"rewound_mkv", ".mkv",
+                 "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 "
+                 "-f lavfi -i sine=duration=1 -c:v libx264 -g 5 "
+                 "-cluster_time_limit 200 -write_crc32 0",
+                 true}),
+    [](const ::testing::TestParamInfo<CopyCase>& info) {
+      return std::string(info.param.name);
+    });
+
 }  // namespace
 }  // namespace tessor::testing
