@@ -1,11 +1,56 @@
 #include "codec_support.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
 namespace tessor {
+namespace {
+
+// The muxers built on FFmpeg's program-stream writer.
+bool IsProgramStreamMuxer(const AVOutputFormat& muxer) {
+  static const char* const kNames[] = {"mpeg", "vob", "dvd", "svcd", "vcd"};
+  return std::any_of(
+      std::begin(kNames), std::end(kNames), [&](const char* name) {
+        return muxer.name != nullptr && std::strcmp(muxer.name, name) == 0;
+      });
+}
+
+// What that writer stores under a stream id of its own; it refuses other
+// audio in its header, and it has no place for the parameter sets of
+// length-prefixed H.264, which live only in the extradata.
+bool ProgramStreamWrites(const AVCodecParameters& codec) {
+  switch (codec.codec_id) {
+    case AV_CODEC_ID_MPEG1VIDEO:
+    case AV_CODEC_ID_MPEG2VIDEO:
+    case AV_CODEC_ID_MP1:
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP3:
+    case AV_CODEC_ID_AC3:
+    case AV_CODEC_ID_DTS:
+    case AV_CODEC_ID_PCM_S16BE:
+    case AV_CODEC_ID_PCM_DVD:
+    case AV_CODEC_ID_DVD_SUBTITLE:
+      return true;
+    case AV_CODEC_ID_H264:
+      return !HasAvcConfigurationRecord(codec);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool HasAvcConfigurationRecord(const AVCodecParameters& codec) {
+  constexpr uint8_t kAvcConfigurationVersion = 1;
+  return codec.codec_id == AV_CODEC_ID_H264 && codec.extradata_size > 0 &&
+         codec.extradata[0] == kAvcConfigurationVersion;
+}
 
 bool IsCodecSupportedByOutput(const AVFormatContext* output,
                               const AVStream* stream) {
@@ -21,7 +66,9 @@ bool IsCodecSupportedByOutput(const AVFormatContext* output,
   }
   const int answer = avformat_query_codec(
       output->oformat, stream->codecpar->codec_id, FF_COMPLIANCE_NORMAL);
-  return answer > 0 || answer == AVERROR_PATCHWELCOME;
+  if (answer != AVERROR_PATCHWELCOME) return answer > 0;
+  return IsProgramStreamMuxer(*output->oformat) &&
+         ProgramStreamWrites(*stream->codecpar);
 }
 
 }  // namespace tessor

@@ -2,15 +2,21 @@
 #ifndef TESSOR_CODEC_SUPPORT_H
 #define TESSOR_CODEC_SUPPORT_H
 
+struct AVCodecParameters;
 struct AVFormatContext;
 struct AVStream;
 
 namespace tessor {
 
+// H.264 whose parameter sets are a configuration record, its NAL units
+// length-prefixed; start-code H.264 carries them in its packets.
+bool HasAvcConfigurationRecord(const AVCodecParameters& codec);
+
 // Video, audio and subtitle streams whose codec the output's muxer accepts
-// at normal compliance. A muxer that cannot judge a codec (the MPEG program
-// stream family knows only its two defaults) writes such streams all the
-// same, so that answer accepts them; data and attachment streams never pass.
+// at normal compliance. The MPEG program-stream muxers cannot judge any
+// codec but their two defaults; of those, what their writer really stores
+// passes, and whatever else a muxer cannot judge is refused, so that the
+// header never fails on it late. Data and attachment streams never pass.
 bool IsCodecSupportedByOutput(const AVFormatContext* output,
                               const AVStream* stream);
 

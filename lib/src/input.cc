@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "av_error.h"
+#include "codec_support.h"
 #include "local_file.h"
 #include "platform.h"
 #include "processor_impl.h"
@@ -26,7 +27,6 @@ constexpr int kSampleRate = 48000;
 constexpr int kDefaultChannels = 2;
 // 0xFF this early in set-up bytes marks them as doubtful.
 constexpr int kSetupBytesScanned = 10;
-constexpr uint8_t kAvcConfigurationVersion = 1;
 
 std::u16string Number(int64_t value) {
   return tessor::Utf8ToWide(std::to_string(value));
@@ -139,9 +139,8 @@ bool HasFFInHead(const AVCodecParameters& par) {
 // than handed to the muxer.
 bool DropDoubtfulSetupBytes(AVCodecParameters& par, bool h264Rule) {
   if (par.extradata_size <= 0 || par.extradata == nullptr) return false;
-  const bool doubtful = h264Rule
-                            ? par.extradata[0] != kAvcConfigurationVersion
-                            : HasFFInHead(par);
+  const bool doubtful =
+      h264Rule ? !tessor::HasAvcConfigurationRecord(par) : HasFFInHead(par);
   if (!doubtful) return false;
   av_freep(&par.extradata);
   par.extradata_size = 0;

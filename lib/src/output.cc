@@ -21,7 +21,6 @@ extern "C" {
 
 namespace {
 
-constexpr uint8_t kAvcConfigurationVersion = 1;
 constexpr AVRational kH263FallbackTimeBase = {1, 25};
 // Room after copied parameter sets that bitstream readers may overrun into.
 constexpr int kExtradataPadding = 64;
@@ -89,7 +88,7 @@ StepFailure CopyChapters(const AVFormatContext& in, AVFormatContext& out) {
 void DropStartCodeExtradata(AVCodecParameters& par) {
   if (par.codec_type != AVMEDIA_TYPE_VIDEO || par.extradata_size <= 0 ||
       par.codec_id != AV_CODEC_ID_H264 ||
-      par.extradata[0] == kAvcConfigurationVersion) {
+      tessor::HasAvcConfigurationRecord(par)) {
     return;
   }
   av_freep(&par.extradata);

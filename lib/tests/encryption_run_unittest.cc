@@ -10,8 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "test_support.h"
+#include "encrypt_run_support.h"
 #include "tessorlib.h"
+#include "test_support.h"
 
 namespace tessor::testing {
 namespace {
@@ -172,6 +173,35 @@ TEST_F(RunTest, FailuresKeepTheSourceAndLeaveNoOutput) {
     }
     EXPECT_TRUE(Exists(input));
     EXPECT_TRUE(OutputFiles().empty());
+  }
+}
+
+// H.264 and AAC under a program-stream name: its writer takes no AAC, and
+// no length-prefixed H.264, whose parameter sets it has no place for.
+TEST_F(RunTest, ProgramStreamTakesOnlyWhatItsWriterStores) {
+  const struct {
+    const char* container;
+    int code;
+    const char* text;
+    std::vector<std::string> written;
+  } cases[] = {
+      {"mp4", 9, "输出格式不支持当前视频流", {}},
+      {"mpegts", 0, "", {"clip.tessormpg"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.container);
+    const std::string input = Path("clip.mpg");
+    ASSERT_TRUE(
+        RunFfmpeg("-f lavfi -i testsrc=size=160x120:duration=1 -f lavfi -i "
+                  "sine=duration=1 -c:v libx264 -c:a aac -f " +
+                      std::string(c.container),
+                  input));
+    const tagEncryptParams params = Request(input);
+    ASSERT_EQ(EncryptVideo(&params), c.code);
+    if (c.code != 0) EXPECT_EQ(Utf8(GetLastErrorMessage()), c.text);
+    EXPECT_EQ(DirectoryEntries(outputDir_), c.written);
+    EXPECT_TRUE(Exists(input));
+    std::remove((outputDir_ + "/clip.tessormpg").c_str());
   }
 }
 

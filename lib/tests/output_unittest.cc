@@ -80,9 +80,10 @@ struct SupportCase {
   AVMediaType type;
   AVCodecID codec;
   bool supported;
+  std::string extradata;  // none when empty
 };
 
-TEST(CodecSupport, FollowsTheMuxerAndAcceptsWhatItCannotJudge) {
+TEST(CodecSupport, FollowsTheMuxerOrWhatTheProgramStreamWriterStores) {
   const SupportCase cases[] = {
       {"mp4", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_H264, true},
       {"mp4", AVMEDIA_TYPE_SUBTITLE, AV_CODEC_ID_MOV_TEXT, true},
@@ -91,12 +92,23 @@ TEST(CodecSupport, FollowsTheMuxerAndAcceptsWhatItCannotJudge) {
       {"mp4", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_NONE, false},
       {"wav", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_H264, false},
       {"matroska", AVMEDIA_TYPE_ATTACHMENT, AV_CODEC_ID_TTF, false},
-      // The program-stream muxers know their defaults only, yet write more.
+      // The program-stream muxers know their defaults only, yet write more;
+      // what else they cannot judge their header would refuse.
       {"mpeg", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MPEG1VIDEO, true},
       {"mpeg", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MPEG2VIDEO, true},
       {"svcd", AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_AC3, true},
       {"vob", AVMEDIA_TYPE_SUBTITLE, AV_CODEC_ID_DVD_SUBTITLE, true},
       {"mpeg", AVMEDIA_TYPE_DATA, AV_CODEC_ID_BIN_DATA, false},
+      {"mpeg", AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_MP3, true},
+      {"vob", AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_PCM_DVD, true},
+      {"mpeg", AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_AAC, false},
+      {"vob", AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_TRUEHD, false},
+      {"mpeg", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_HEVC, false},
+      {"mpeg", AVMEDIA_TYPE_SUBTITLE, AV_CODEC_ID_SUBRIP, false},
+      {"mpeg", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_H264, true},
+      {"mpeg", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_H264, true,
+       std::string("\0\0\0\1\x67", 5)},
+      {"mpeg", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_H264, false, "\x01\x64\x00"},
   };
   for (const SupportCase& c : cases) {
     SCOPED_TRACE(std::string(c.muxer) + " " + avcodec_get_name(c.codec));
@@ -104,7 +116,8 @@ TEST(CodecSupport, FollowsTheMuxerAndAcceptsWhatItCannotJudge) {
     ASSERT_GE(avformat_alloc_output_context2(&output, nullptr, c.muxer, nullptr),
               0);
     AVFormatContext* input = avformat_alloc_context();
-    const AVStream* stream = AddStream(input, c.type, c.codec);
+    AVStream* stream = AddStream(input, c.type, c.codec);
+    if (!c.extradata.empty()) SetExtradata(stream->codecpar, c.extradata);
     EXPECT_EQ(IsCodecSupportedByOutput(output, stream), c.supported);
     EXPECT_FALSE(IsCodecSupportedByOutput(nullptr, stream));
     avformat_free_context(input);
