@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -46,9 +47,13 @@ int64_t InputSize(const std::u16string& path) {
   return tessor::QueryFileStatus(path, status) ? status.size : -1;
 }
 
-bool HasHevcStream(const AVFormatContext& input) {
-  for (unsigned i = 0; i < input.nb_streams; ++i) {
-    if (input.streams[i]->codecpar->codec_id == AV_CODEC_ID_HEVC) return true;
+bool HasStreamOf(const AVFormatContext& context,
+                 std::initializer_list<AVCodecID> codecs) {
+  for (unsigned i = 0; i < context.nb_streams; ++i) {
+    const AVCodecID codec = context.streams[i]->codecpar->codec_id;
+    for (const AVCodecID wanted : codecs) {
+      if (codec == wanted) return true;
+    }
   }
   return false;
 }
@@ -69,9 +74,12 @@ int HeaderFailureCode(int result) {
 // The muxer keeps what it does not know in the dictionary; that is no fault.
 int WriteHeader(AVFormatContext& output, const AVFormatContext& input,
                 bool large, std::u16string& error) {
+  tessor::MuxerFacts facts;
+  facts.large = large;
+  facts.hevc = HasStreamOf(input, {AV_CODEC_ID_HEVC});
+  facts.ac3 = HasStreamOf(output, {AV_CODEC_ID_AC3, AV_CODEC_ID_EAC3});
   tessor::Dictionary options;
-  tessor::SetMuxerOptions(options, output.oformat->name, large,
-                          HasHevcStream(input));
+  tessor::SetMuxerOptions(options, output.oformat->name, facts);
   const int result = avformat_write_header(
       &output, options.Get() != nullptr ? options.Address() : nullptr);
   if (result >= 0) return Success;

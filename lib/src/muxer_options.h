@@ -7,10 +7,16 @@
 
 namespace tessor {
 
-// muxerName may be null; large: the input is above 2 GiB; hevc: some input
-// stream is HEVC.
-void SetMuxerOptions(Dictionary& options, const char* muxerName, bool large,
-                     bool hevc);
+// What the options depend on besides the muxer.
+struct MuxerFacts {
+  bool large = false;  // the input is above 2 GiB
+  bool hevc = false;   // some input stream is HEVC
+  bool ac3 = false;    // some output stream is AC3 or E-AC3
+};
+
+// muxerName may be null.
+void SetMuxerOptions(Dictionary& options, const char* muxerName,
+                     const MuxerFacts& facts);
 
 }  // namespace tessor
 

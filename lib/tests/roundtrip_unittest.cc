@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct CopyCase {
   const char* name;
   const char* extension;
-  const char* arguments;  // ffmpeg's arguments before the output name
+  std::string arguments;  // ffmpeg's arguments before the output name
   bool rewound = false;   // the last cluster's timestamps jump back to 0
 };
 
@@ -201,7 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 "
                  "-f lavfi -i sine=duration=1 -c:v libx264 -g 5 "
                  "-cluster_time_limit 200 -write_crc32 0",
-                 true}),
+                 true},
+        // Their sample descriptions come from their first packet.
+        CopyCase{"ac3_mp4", ".mp4", std::string(kSources) + "-c:a ac3"},
+        CopyCase{"eac3_mp4", ".mp4", std::string(kSources) + "-c:a eac3"}),
     [](const ::testing::TestParamInfo<CopyCase>& info) {
       return std::string(info.param.name);
     });
