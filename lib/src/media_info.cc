@@ -105,22 +105,17 @@ int64_t TenthOf(int64_t span, int sample) {
   return av_rescale_rnd(span, sample, kSampleCount, AV_ROUND_ZERO);
 }
 
-// By byte offset where the container allows it, else by time. Without a
-// duration the sample simply reads on from where the last one stopped.
-void SeekToSample(AVFormatContext& context, int64_t fileSize, int sample) {
-  if (av_seek_frame(&context, -1, TenthOf(fileSize, sample),
-                    AVSEEK_FLAG_BYTE) >= 0) {
-    return;
-  }
+void SeekByTime(AVFormatContext& context, int sample) {
   if (context.duration != AV_NOPTS_VALUE) {
     av_seek_frame(&context, -1, TenthOf(context.duration, sample),
                   AVSEEK_FLAG_BACKWARD);
   }
 }
 
-// A failed read only ends the sample early.
-void ReadSample(AVFormatContext& context, int streamIndex, AVPacket& packet,
-                PacketTally& tally) {
+// A failed read only ends the sample early. Gives the packets of the stream
+// that the sample saw.
+int ReadSample(AVFormatContext& context, int streamIndex, AVPacket& packet,
+               PacketTally& tally) {
   int seen = 0;
   while (seen < kPacketsPerSample && av_read_frame(&context, &packet) >= 0) {
     if (packet.stream_index == streamIndex) {
@@ -130,6 +125,23 @@ void ReadSample(AVFormatContext& context, int streamIndex, AVPacket& packet,
     }
     av_packet_unref(&packet);
   }
+  return seen;
+}
+
+// By byte offset where the container allows it, else by time. A byte seek
+// may succeed and still leave nothing to read (the Matroska reader stays at
+// the end its stream probe reached), so such a sample is taken by time too.
+// Without a duration a sample simply reads on from where the last stopped.
+void TakeSample(AVFormatContext& context, int64_t fileSize, int sample,
+                int streamIndex, AVPacket& packet, PacketTally& tally) {
+  const bool byByte = av_seek_frame(&context, -1, TenthOf(fileSize, sample),
+                                    AVSEEK_FLAG_BYTE) >= 0;
+  if (!byByte) SeekByTime(context, sample);
+  avformat_flush(&context);
+  if (ReadSample(context, streamIndex, packet, tally) > 0 || !byByte) return;
+  SeekByTime(context, sample);
+  avformat_flush(&context);
+  ReadSample(context, streamIndex, packet, tally);
 }
 
 // Leaves the context where it found it.
@@ -139,9 +151,7 @@ PacketTally SamplePackets(AVFormatContext& context, int streamIndex,
   const int64_t saved = avio_seek(context.pb, 0, SEEK_CUR);
   PacketTally tally;
   for (int sample = 0; sample < kSampleCount; ++sample) {
-    SeekToSample(context, fileSize, sample);
-    avformat_flush(&context);
-    ReadSample(context, streamIndex, packet, tally);
+    TakeSample(context, fileSize, sample, streamIndex, packet, tally);
   }
   avio_seek(context.pb, saved, SEEK_SET);
   avformat_flush(&context);

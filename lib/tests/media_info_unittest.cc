@@ -15,6 +15,7 @@ extern "C" {
 #include <memory>
 #include <string>
 
+#include "ffmpeg_ptr.h"
 #include "global_results.h"
 #include "processor_test_peer.h"
 #include "tessorlib.h"
@@ -445,6 +446,26 @@ TEST_F(KeyFrameEstimate, NoVideoPacketInAnySampleGivesZero) {
   CVideoProcessor processor;
   EXPECT_EQ(
       Peer::CountKeyFramesOptimized(processor, input.context, input.video), 0);
+}
+
+// The Matroska reader stays at the end once it got there, byte seeks or
+// not: its stream probe reads a short long-GOP H.264 file whole.
+TEST_F(KeyFrameEstimate, MatroskaReadToItsEndIsSampledByTime) {
+  const std::string intra = Path("intra.mkv");
+  ASSERT_TRUE(RunFfmpeg(IntraVideo("rate=25:duration=1", "-c:v mjpeg"), intra));
+  ProbedInput input(intra);
+  ASSERT_GE(input.video, 0);
+  const tessor::PacketPtr packet(av_packet_alloc());
+  while (av_read_frame(input.context, packet.get()) >= 0) {
+    av_packet_unref(packet.get());
+  }
+  CVideoProcessor processor;
+  EXPECT_EQ(
+      Peer::CountKeyFramesOptimized(processor, input.context, input.video), 25);
+
+  const std::string longGop = Path("gop.mkv");
+  ASSERT_TRUE(MakeSample(longGop, 1.0));
+  EXPECT_GT(EstimateOf(longGop), 0);
 }
 
 // The file read through I/O of the test's own, which counts every byte the
