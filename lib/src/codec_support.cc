@@ -44,7 +44,28 @@ bool ProgramStreamWrites(const AVCodecParameters& codec) {
   }
 }
 
+// FFmpeg's RealMedia writer stores these payloads as they are, without the
+// set-up bytes other RealMedia codecs need, and one stream of each kind.
+bool RealMediaWrites(const AVFormatContext& output,
+                     const AVCodecParameters& codec) {
+  if (codec.codec_id != AV_CODEC_ID_RV10 &&
+      codec.codec_id != AV_CODEC_ID_RV20 && codec.codec_id != AV_CODEC_ID_AC3) {
+    return false;
+  }
+  for (unsigned i = 0; i < output.nb_streams; ++i) {
+    if (output.streams[i]->codecpar->codec_type == codec.codec_type) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+bool IsRealMediaOutput(const AVFormatContext& output) {
+  return output.oformat != nullptr && output.oformat->name != nullptr &&
+         std::strcmp(output.oformat->name, "rm") == 0;
+}
 
 bool HasAvcConfigurationRecord(const AVCodecParameters& codec) {
   constexpr uint8_t kAvcConfigurationVersion = 1;
@@ -63,6 +84,9 @@ bool IsCodecSupportedByOutput(const AVFormatContext* output,
   if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO &&
       type != AVMEDIA_TYPE_SUBTITLE) {
     return false;
+  }
+  if (IsRealMediaOutput(*output)) {
+    return RealMediaWrites(*output, *stream->codecpar);
   }
   const int answer = avformat_query_codec(
       output->oformat, stream->codecpar->codec_id, FF_COMPLIANCE_NORMAL);

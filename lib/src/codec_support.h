@@ -8,6 +8,9 @@ struct AVStream;
 
 namespace tessor {
 
+// Whether FFmpeg's RealMedia muxer writes the output.
+bool IsRealMediaOutput(const AVFormatContext& output);
+
 // H.264 whose parameter sets are a configuration record, its NAL units
 // length-prefixed; start-code H.264 carries them in its packets.
 bool HasAvcConfigurationRecord(const AVCodecParameters& codec);

@@ -58,11 +58,30 @@ bool HasStreamOf(const AVFormatContext& context,
   return false;
 }
 
-// No muxer claims these two supported extensions by name.
-const char* MuxerForExtension(const std::string& extension) {
+AVCodecID ChosenVideoCodec(const AVFormatContext& input, int videoIndex) {
+  if (videoIndex < 0 || static_cast<unsigned>(videoIndex) >= input.nb_streams) {
+    return AV_CODEC_ID_NONE;
+  }
+  return input.streams[videoIndex]->codecpar->codec_id;
+}
+
+// No muxer claims these two supported extensions by name. FFmpeg's
+// RealMedia muxer writes RealVideo 1.0 and 2.0 as they are; other content
+// under a RealMedia name becomes Matroska.
+const char* MuxerForExtension(const std::string& extension, AVCodecID video) {
   if (extension == ".3gpp") return "3gp";
-  if (extension == ".rmvb") return "matroska";
+  if (extension == ".rmvb") {
+    return video == AV_CODEC_ID_RV10 || video == AV_CODEC_ID_RV20 ? "rm"
+                                                                  : "matroska";
+  }
   return nullptr;
+}
+
+// That muxer would label RealVideo 3.0 and 4.0 as 2.0, and Matroska takes
+// no RealVideo at all.
+bool IsUnwritableRealVideo(const std::string& extension, AVCodecID video) {
+  return extension == ".rmvb" &&
+         (video == AV_CODEC_ID_RV30 || video == AV_CODEC_ID_RV40);
 }
 
 int HeaderFailureCode(int result) {
@@ -162,13 +181,21 @@ int CVideoProcessor::ProcessVideoEncryption(const tagEncryptParams* params) {
       SetLastError(u"不支持的文件格式: " + tessor::Utf8ToWide(extension));
       return UnsupportedFormat;
     }
+    const AVCodecID video = ChosenVideoCodec(*d.inputCtx, d.videoStreamIndex);
+    if (IsUnwritableRealVideo(extension, video)) {
+      SetLastError(
+          u"无法写入RealVideo 3.0/4.0视频流: RealMedia封装器只能如实写入"
+          u"RV10/RV20");
+      return CreateOutputFailed;
+    }
     d.videoEncryptType = tessor::GetVideoEncryptTypeByExtension(extension);
     d.audioEncryptType = tessor::GetAudioEncryptTypeByExtension(extension);
 
     const std::string tempPath = GenerateOutputPath(input, directory, true);
     // The naming stage has left its text: no name fits.
     if (tempPath.empty()) return CreateOutputFailed;
-    result = CreateOutputFile(tempPath.c_str(), MuxerForExtension(extension));
+    result =
+        CreateOutputFile(tempPath.c_str(), MuxerForExtension(extension, video));
     if (result != Success) return result;
 
     const int64_t size = InputSize(inputPath);

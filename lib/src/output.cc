@@ -95,11 +95,18 @@ void DropStartCodeExtradata(AVCodecParameters& par) {
   par.extradata_size = 0;
 }
 
-AVRational OutputTimeBase(const AVStream& source) {
+// The RealMedia writer takes one tick of the video time base for a frame.
+AVRational OutputTimeBase(const AVStream& source, const AVFormatContext& out) {
   const AVRational base = source.time_base;
   if (source.codecpar->codec_id == AV_CODEC_ID_H263 &&
       (base.num <= 0 || base.den <= 0)) {
     return kH263FallbackTimeBase;
+  }
+  const AVRational rate = source.avg_frame_rate;
+  if (tessor::IsRealMediaOutput(out) &&
+      source.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && rate.num > 0 &&
+      rate.den > 0) {
+    return av_inv_q(rate);
   }
   return base;
 }
@@ -149,7 +156,7 @@ StepFailure CopyStream(const AVFormatContext& in, const AVStream& source,
   mapEntry = stream->index;
   stream->codecpar->codec_tag = 0;
   DropStartCodeExtradata(*stream->codecpar);
-  stream->time_base = OutputTimeBase(source);
+  stream->time_base = OutputTimeBase(source, out);
   stream->r_frame_rate = source.r_frame_rate;
   stream->avg_frame_rate = source.avg_frame_rate;
   stream->disposition = source.disposition;

@@ -23,6 +23,7 @@ extern "C" {
 #include "key_frame_detect.h"
 #include "processor_impl.h"
 #include "progress_percent.h"
+#include "real_media_frames.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
     int32_t lastPercent = -1;
     d.inputReadCompletely = false;
     tessor::DtsRepair dtsRepair(*d.outputCtx);
+    const tessor::RealMediaFrames realMedia(*d.outputCtx);
 
     int read = 0;
     while ((read = av_read_frame(d.inputCtx, packet)) >= 0) {
@@ -100,6 +102,10 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
       }
       FixStreamTimestamps(packet);
       dtsRepair.Apply(*packet);
+      if (!realMedia.Adapt(*packet)) {
+        SetLastError(u"RealMedia封装器无法写入多分片的RealVideo帧");
+        return texts.failureCode;
+      }
       // The writer takes the payload over and leaves the packet empty.
       const int64_t size = packet->size > 0 ? packet->size : 0;
       int written = av_interleaved_write_frame(d.outputCtx, packet);

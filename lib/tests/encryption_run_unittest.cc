@@ -205,6 +205,29 @@ TEST_F(RunTest, ProgramStreamTakesOnlyWhatItsWriterStores) {
   }
 }
 
+// The RealMedia muxer would label RealVideo 4.0 as 2.0. FFmpeg encodes no
+// RealVideo 4.0, so an AVI names its MPEG-4 video so.
+TEST_F(RunTest, RealVideoFourIsRefusedBeforeWriting) {
+  const std::string input = Path("clip.rmvb");
+  ASSERT_TRUE(RunFfmpeg(
+      "-f lavfi -i testsrc=size=176x144:duration=1 -c:v mpeg4 -vtag XVID "
+      "-f avi",
+      input));
+  std::string bytes = ReadFile(input);
+  for (size_t at = bytes.find("XVID"); at != std::string::npos;
+       at = bytes.find("XVID", at)) {
+    bytes.replace(at, 4, "RV40");
+  }
+  WriteFile(input, bytes);
+  const tagEncryptParams params = Request(input, true);
+  EXPECT_EQ(EncryptVideo(&params), 9);
+  EXPECT_EQ(Utf8(GetLastErrorMessage()),
+            "无法写入RealVideo 3.0/4.0视频流: RealMedia封装器只能如实写入"
+            "RV10/RV20");
+  EXPECT_TRUE(DirectoryEntries(outputDir_).empty());
+  EXPECT_TRUE(Exists(input));
+}
+
 TEST_F(RunTest, ExistingTargetIsKeptAndTheTemporaryFileRemoved) {
   const std::string input = Sample("clip.mp4");
   const std::string target = outputDir_ + "/clip.tessormp4";

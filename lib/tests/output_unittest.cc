@@ -109,6 +109,13 @@ TEST(CodecSupport, FollowsTheMuxerOrWhatTheProgramStreamWriterStores) {
       {"mpeg", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_H264, true,
        std::string("\0\0\0\1\x67", 5)},
       {"mpeg", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_H264, false, "\x01\x64\x00"},
+      // The RealMedia muxer lists codecs it cannot write as they are.
+      {"rm", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_RV10, true},
+      {"rm", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_RV20, true},
+      {"rm", AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_AC3, true},
+      {"rm", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_RV40, false},
+      {"rm", AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_COOK, false},
+      {"rm", AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_AAC, false},
   };
   for (const SupportCase& c : cases) {
     SCOPED_TRACE(std::string(c.muxer) + " " + avcodec_get_name(c.codec));

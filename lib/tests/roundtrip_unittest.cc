@@ -120,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "3gp4"},
         RoundTripCase{".dat", "-f mpeg", kMp4Family, "isom"},
         RoundTripCase{".mkv", "-c:s srt", kMatroska, "", 2},
-        // No FFmpeg muxer writes RealVideo correctly; a RealMedia name over
-        // Matroska content still takes the .rmvb road.
+        // Content other than RealVideo under a RealMedia name becomes
+        // Matroska.
         RoundTripCase{".rmvb", "-f matroska", kMatroska, ""},
         RoundTripCase{".avi", "", "avi", ""},
         RoundTripCase{".flv", "", "flv", ""},
@@ -188,6 +188,10 @@ constexpr char kFiveBFrames[] =
     "-f lavfi -i testsrc=rate=25 -f lavfi -i sine=duration=0.2 -frames:v 5 "
     "-c:v libx264 -bf 2 -movflags negative_cts_offsets";
 
+constexpr char kRealMedia[] =
+    "-f lavfi -i testsrc=size=176x144:rate=25:duration=1 "
+    "-f lavfi -i sine=duration=1 -f rm -c:a ac3 ";
+
 INSTANTIATE_TEST_SUITE_P(
     ValidFiles, CopyTest,
     ::testing::Values(
@@ -204,7 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         // Their sample descriptions come from their first packet.
         CopyCase{"ac3_mp4", ".mp4", std::string(kSources) + "-c:a ac3"},
-        CopyCase{"eac3_mp4", ".mp4", std::string(kSources) + "-c:a eac3"}),
+        CopyCase{"eac3_mp4", ".mp4", std::string(kSources) + "-c:a eac3"},
+        // RealVideo 1.0 and 2.0 stay RealMedia.
+        CopyCase{"rv10_rmvb", ".rmvb", kRealMedia + std::string("-c:v rv10")},
+        CopyCase{"rv20_rmvb", ".rmvb", kRealMedia + std::string("-c:v rv20")}),
     [](const ::testing::TestParamInfo<CopyCase>& info) {
       return std::string(info.param.name);
     });
