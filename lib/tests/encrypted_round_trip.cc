@@ -26,6 +26,8 @@ struct FilePayloads {
   std::vector<StreamPayloads> streams;
   int video = -1;
   int audio = -1;
+  // A program stream's reader cuts packets where its PES packets end.
+  bool keepsBoundaries = true;
 };
 
 // noParse keeps the payloads as the muxer stored them; the streams of a
@@ -52,6 +54,7 @@ bool ReadPayloads(const std::string& path, bool noParse, FilePayloads& out) {
     av_packet_unref(packet.get());
   }
   out.streams.resize(raw->nb_streams);
+  out.keepsBoundaries = std::string(raw->iformat->name) != "mpeg";
   for (unsigned i = 0; i < raw->nb_streams; ++i) {
     out.streams[i].type = raw->streams[i]->codecpar->codec_type;
   }
@@ -101,7 +104,18 @@ class Decipher {
 // each piece and compares it with its input packet.
 ::testing::AssertionResult CompareStream(const StreamPayloads& input,
                                          const StreamPayloads& output,
-                                         Role role, Decipher& decipher) {
+                                         bool keepsBoundaries, Role role,
+                                         Decipher& decipher) {
+  if (keepsBoundaries) {
+    for (size_t n = 0; n < input.packets.size() && n < output.packets.size();
+         ++n) {
+      if (output.packets[n].size() != input.packets[n].size()) {
+        return ::testing::AssertionFailure()
+               << "packet " << n << " holds " << output.packets[n].size()
+               << " bytes for " << input.packets[n].size();
+      }
+    }
+  }
   const std::string bytes = Joined(output);
   size_t at = 0;
   for (size_t n = 0; n < input.packets.size(); ++n) {
@@ -180,8 +194,8 @@ bool HasPackets(const StreamPayloads& stream) {
                                        << " is missing from the output";
     for (size_t o = 0; o < out.streams.size() && !found; ++o) {
       if (paired[o]) continue;
-      const ::testing::AssertionResult compared =
-          CompareStream(in.streams[i], out.streams[o], role, decipher);
+      const ::testing::AssertionResult compared = CompareStream(
+          in.streams[i], out.streams[o], out.keepsBoundaries, role, decipher);
       paired[o] = static_cast<bool>(compared);
       if (compared) {
         found = compared;

@@ -12,8 +12,10 @@ namespace tessor::testing {
 
 // The input's readable packets are those FFmpeg reads from it as the run
 // does; the output is read without parsers, so that enciphered payloads are
-// not split again, and each stream's bytes are cut at the input's packet
-// sizes.
+// not split again. Each output packet must keep its input packet's size, as
+// a reader deciphers packet by packet; only a program stream, whose reader
+// cuts where its PES packets end, is compared by its bytes cut at the
+// input's packet sizes.
 //
 // What the input must hold for a pass to prove the cipher and the scramble:
 // of a damaged input, whatever FFmpeg can read; of a whole sample, packets in
