@@ -1,10 +1,13 @@
 #include "local_file.h"
 
+#include <cerrno>
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
 #include "ffmpeg_ptr.h"
+#include "platform.h"
 
 namespace tessor {
 namespace {
@@ -15,6 +18,9 @@ std::string LocalFileUrl(const std::string& path) { return "file:" + path; }
 
 int OpenLocalInput(AVFormatContext** context, const std::string& path,
                    AVDictionary** options) {
+  // FFmpeg's file protocol would wait in its open for a FIFO's writer; the
+  // library's own open refuses anything but a regular file at once.
+  if (!OpenFileForReading(Utf8ToWide(path))) return AVERROR(errno);
   Dictionary own;
   AVDictionary** used = options != nullptr ? options : own.Address();
   av_dict_set(used, "protocol_whitelist", kFileProtocolOnly, 0);

@@ -14,8 +14,9 @@ namespace tessor {
 
 std::string LocalFileUrl(const std::string& path);
 
-// avformat_open_input on the file at path; options (may be null) are the
-// caller's probing options, to which the whitelist is added.
+// avformat_open_input on the regular file at path; anything else fails at
+// once. options (may be null) are the caller's probing options, to which the
+// whitelist is added.
 int OpenLocalInput(AVFormatContext** context, const std::string& path,
                    AVDictionary** options);
 

@@ -41,6 +41,8 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+// Regular files only, and never waits: a FIFO or a directory fails at once.
+// On failure errno says why.
 FilePtr OpenFileForReading(const std::u16string& path);
 // The size of an open file, asked of the file itself rather than its path.
 bool QueryOpenFileSize(std::FILE* file, uint64_t& size);

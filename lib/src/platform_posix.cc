@@ -67,6 +67,41 @@ std::string EncodeUtf8(const char16_t* text, size_t length) {
 
 std::string NativePath(const std::u16string& path) { return WideToUtf8(path); }
 
+// Closes the descriptor it still owns, keeping errno for the caller.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ < 0) return;
+    const int error = errno;
+    close(fd_);
+    errno = error;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int get() const { return fd_; }
+  void release() { fd_ = -1; }
+
+ private:
+  int fd_;
+};
+
+// A FIFO, device or directory has no contents of its own to read, and reading
+// some of them never ends. errno says why a file is refused.
+bool RequireRegularFile(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return false;
+  if (S_ISREG(info.st_mode)) return true;
+  errno = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
+  return false;
+}
+
+bool ClearNonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 }  // namespace
 
 bool WideToUtf8(const char16_t* text, size_t bufferBytes, std::string& out) {
@@ -184,7 +219,16 @@ int MoveFileNoReplace(const std::u16string& from, const std::u16string& to) {
 }
 
 FilePtr OpenFileForReading(const std::u16string& path) {
-  return FilePtr(std::fopen(NativePath(path).c_str(), "rb"));
+  // Non-blocking, or the open of a FIFO would wait for a writer.
+  Descriptor file(open(NativePath(path).c_str(),
+                       O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0 || !RequireRegularFile(file.get()) ||
+      !ClearNonBlocking(file.get())) {
+    return nullptr;
+  }
+  FilePtr stream(fdopen(file.get(), "rb"));
+  if (stream) file.release();
+  return stream;
 }
 
 bool QueryOpenFileSize(std::FILE* file, uint64_t& size) {

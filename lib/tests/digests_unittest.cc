@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -341,21 +342,38 @@ TEST_F(DigestsTest, SampledDigestsCoverOnlyHeadAndTail) {
 
 TEST_F(DigestsTest, PathFailuresKeepTheLastDigest) {
   const std::string missing = Path("missing.mp4");
-  // Reading a directory fails after it opened.
-  const std::string unreadable = Dir();
+  const std::string directory = Dir();
+  // Opening a FIFO would wait for a writer.
+  const std::string fifo = Path("fifo.mp4");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A regular file whose every read fails.
+  const std::string unreadable = "/proc/self/mem";
+  using PathDigest = std::function<std::u16string(const std::u16string&)>;
+  const PathDigest pathForm =
+      static_cast<std::u16string (*)(const std::u16string&)>(FileMD5);
+  const PathDigest exported = [](const std::u16string& path) {
+    return std::u16string(::FileMD5(path.c_str()));
+  };
+  const auto openFailure = [](const std::string& path) {
+    return "FileMD5: 无法打开文件 " + path + "\n";
+  };
   const struct {
-    std::function<std::u16string(const std::u16string&)> digest;
+    PathDigest digest;
     std::string path;
     std::u16string error;
     std::string debugOutput;
   } cases[] = {
-      {static_cast<std::u16string (*)(const std::u16string&)>(FileMD5), missing,
-       u"FileMD5: 无法打开文件 " + Utf16(missing) + u"\n",
-       "FileMD5: 无法打开文件 " + missing + "\n"},
+      {pathForm, missing, Utf16(openFailure(missing)), openFailure(missing)},
+      {exported, directory, Utf16(openFailure(directory)),
+       openFailure(directory)},
+      {exported, fifo, Utf16(openFailure(fifo)), openFailure(fifo)},
       {SmartFileVerify, missing,
        u"SmartFileVerify: 无法打开文件 " + Utf16(missing), ""},
-      {static_cast<std::u16string (*)(const std::u16string&)>(FileMD5),
-       unreadable, u"FileMD5: 读取文件失败 " + Utf16(unreadable), ""},
+      {SmartFileVerify, directory,
+       u"SmartFileVerify: 无法打开文件 " + Utf16(directory), ""},
+      {SmartFileVerify, fifo, u"SmartFileVerify: 无法打开文件 " + Utf16(fifo),
+       ""},
+      {pathForm, unreadable, u"FileMD5: 读取文件失败 " + Utf16(unreadable), ""},
       {SmartFileVerify, unreadable,
        u"SmartFileVerify: 读取文件失败 " + Utf16(unreadable), ""},
   };
@@ -365,8 +383,11 @@ TEST_F(DigestsTest, PathFailuresKeepTheLastDigest) {
     g_lastErrorMessage.clear();
     const long descriptors = OpenDescriptorCount();
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(c.digest(Utf16(c.path)), u"");
+    std::u16string digest = u"none";
+    EXPECT_TRUE(testing::ReturnsPromptly(
+        fifo, [&] { digest = c.digest(Utf16(c.path)); }));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.debugOutput);
+    EXPECT_EQ(digest, u"");
     EXPECT_EQ(g_lastErrorMessage, c.error);
     EXPECT_EQ(g_fileMD5, u"earlier digest");
     EXPECT_EQ(OpenDescriptorCount(), descriptors);

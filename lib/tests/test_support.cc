@@ -1,10 +1,13 @@
 #include "test_support.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include "platform.h"
@@ -40,6 +43,20 @@ bool MakeSample(const std::string& output, double seconds, bool videoOnly) {
     arguments += " -f lavfi -i sine=frequency=440:duration=" + duration;
   }
   return RunFfmpeg(arguments, output);
+}
+
+bool ReturnsPromptly(const std::string& fifo,
+                     const std::function<void()>& call) {
+  using namespace std::chrono_literals;
+  std::future<void> done = std::async(std::launch::async, call);
+  if (done.wait_for(10s) == std::future_status::ready) return true;
+  // A writer that comes and goes lets a waiting open return and its reads
+  // end at once.
+  do {
+    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) close(writer);
+  } while (done.wait_for(100ms) != std::future_status::ready);
+  return false;
 }
 
 std::string ReadFile(const std::string& path) {

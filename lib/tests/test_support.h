@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ bool RunFfmpeg(const std::string& arguments, const std::string& output);
 // container, chosen by its extension.
 bool MakeSample(const std::string& output, double seconds = 2.0,
                 bool videoOnly = false);
+
+// Runs call on a thread of its own; false when it has not returned within a
+// few seconds. Such a call is taken to wait in an open of the FIFO at fifo,
+// and writers open it until the call returns, so that a regression fails the
+// test instead of hanging the suite.
+bool ReturnsPromptly(const std::string& fifo,
+                     const std::function<void()>& call);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
