@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "encrypt_run_support.h"
+#include "global_results.h"
 #include "tessorlib.h"
 #include "test_support.h"
 
@@ -265,10 +266,13 @@ TEST_F(RunTest, RequestChecks) {
 }
 
 TEST_F(RunTest, HeldProcessorRunsAgainAndKeepsTheGlobalsAlone) {
+  // Texts that no call below may write.
+  g_lastErrorMessage = u"earlier failure";
+  g_finalOutputPath = u"earlier output";
   CVideoProcessor* processor = CreateVideoProcessor();
   EXPECT_EQ(VideoProcessor_EncryptVideo(nullptr, nullptr), 1);
   EXPECT_EQ(VideoProcessor_EncryptVideo(processor, nullptr), 1);
-  EXPECT_TRUE(Utf8(GetLastErrorMessage()).empty());
+  EXPECT_EQ(Utf8(GetLastErrorMessage()), "earlier failure");
 
   std::vector<Report> earlier;
   processor->SetProgressCallback(CollectProgress, &earlier);
@@ -280,7 +284,8 @@ TEST_F(RunTest, HeldProcessorRunsAgainAndKeepsTheGlobalsAlone) {
     EXPECT_TRUE(Exists(Utf8(processor->GetFinalOuptPath())));
   }
   EXPECT_TRUE(earlier.empty());
-  EXPECT_TRUE(Utf8(GetFinalOuptPath()).empty());
+  EXPECT_EQ(Utf8(GetLastErrorMessage()), "earlier failure");
+  EXPECT_EQ(Utf8(GetFinalOuptPath()), "earlier output");
   EXPECT_EQ(Utf8(GetFileMD5()),
             Md5Hex(ReadFile(Utf8(processor->GetFinalOuptPath()))));
   DestroyVideoProcessor(processor);

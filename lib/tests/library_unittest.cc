@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "global_results.h"
 #include "tessorlib.h"
 
 namespace {
-
-// CTest runs every test in a process of its own, so each starts with the
-// globals as the library's loading leaves them.
 
 TEST(ErrorTexts, TableAndUnknownCodes) {
   const struct {
@@ -25,10 +24,33 @@ TEST(ErrorTexts, TableAndUnknownCodes) {
   }
 }
 
+// Names every global text that is not empty; the exit code is their number.
+[[noreturn]] void ExitNamingTheWrittenGlobals() {
+  const struct {
+    const char* name;
+    const TessorChar* text;
+  } globals[] = {
+      {"GetLastErrorMessage", GetLastErrorMessage()},
+      {"GetFinalOuptPath", GetFinalOuptPath()},
+      {"GetFileMD5", GetFileMD5()},
+  };
+  int written = 0;
+  for (const auto& global : globals) {
+    if (global.text[0] == 0) continue;
+    std::fprintf(stderr, "%s is not empty\n", global.name);
+    ++written;
+  }
+  std::exit(written);
+}
+
+// Earlier tests of this process may have written the globals, so the check
+// runs in a fresh run of this program: the threadsafe death-test style starts
+// one for the statement.
 TEST(GlobalResults, EmptyBeforeAnyCall) {
-  EXPECT_EQ(std::u16string(GetLastErrorMessage()), u"");
-  EXPECT_EQ(std::u16string(GetFinalOuptPath()), u"");
-  EXPECT_EQ(std::u16string(GetFileMD5()), u"");
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ExitNamingTheWrittenGlobals(), ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(InitializeTessor, StartsOnceAndCleanupEmptiesOnlyTheLastError) {
