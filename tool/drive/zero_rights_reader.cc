@@ -44,8 +44,9 @@ bool DriveSerialReader::ReadPhysicalDriveInNTWithZeroRights(int driveNumber) {
   }
   const auto* descriptor =
       reinterpret_cast<const STORAGE_DEVICE_DESCRIPTOR*>(reply.data());
-  char model[kDescriptorTextSize];
-  char serial[kDescriptorTextSize];
+  // Zeroed: the acceptance also looks at character 20 of a shorter serial.
+  char model[kDescriptorTextSize] = {};
+  char serial[kDescriptorTextSize] = {};
   DecodeDescriptorString(
       reply.data(), TextOffset(descriptor->ProductIdOffset, returned), model);
   DecodeDescriptorString(reply.data(),

@@ -180,11 +180,20 @@ TEST_F(PhysicalReaderTest, ZeroRightsDecodesTheDescriptorTexts) {
   EXPECT_EQ(reader.m_message, L"earlier");
 }
 
+// Fills the stack below the caller, where the locals of its next call will
+// lie, with letters: a reader that decides on bytes it never wrote then
+// accepts a short serial.
+[[gnu::noinline]] void FillTheStackWithLetters() {
+  volatile char region[64 * 1024];
+  for (volatile char& byte : region) byte = 'A';
+}
+
 TEST_F(PhysicalReaderTest, ZeroRightsRefusesUnusableSerials) {
   devices.AddDevice(kDrive3);
   for (const char* serial : {"", "-", " ", "_123456789012345678-"}) {
     devices.Answer(kDrive3, IOCTL_STORAGE_QUERY_PROPERTY, StorageDeviceProperty,
                    Answer(DeviceDescriptor("MODEL", serial)));
+    FillTheStackWithLetters();
     EXPECT_FALSE(reader.ReadPhysicalDriveInNTWithZeroRights(3)) << serial;
   }
   // The 20th character counts as well.
