@@ -18,10 +18,10 @@ constexpr ULONG kSerialPageSize = 256;
 constexpr ULONG kInquirySize = 36;
 constexpr size_t kSerialPageHeadSize = 4;
 constexpr UCHAR kInquiry = 0x12;
-// Asks for 255 bytes: older devices read only the low byte (CDB byte 4) as
-// the allocation length.
-constexpr UCHAR kSerialPageRequest[6] = {kInquiry, 0x01, 0x80,
-                                         0x00,     0xFF, 0x00};
+// Asks for the whole buffer (allocation length 256 in CDB bytes 3 and 4), so
+// that the longest page, 4 + 252 bytes, can arrive.
+constexpr UCHAR kSerialPageRequest[6] = {
+    kInquiry, 0x01, 0x80, kSerialPageSize >> 8, kSerialPageSize & 0xFF, 0x00};
 constexpr UCHAR kStandardInquiryRequest[6] = {kInquiry, 0x00,         0x00,
                                               0x00,     kInquirySize, 0x00};
 

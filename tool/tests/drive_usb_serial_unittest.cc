@@ -108,7 +108,7 @@ TEST_F(GetUsbSerialTest, SerialNumberPageReplacesTheIdentifier) {
   EXPECT_EQ(sent.DataTransferLength, 256u);
   EXPECT_EQ(sent.TimeOutValue, 2u);
   EXPECT_EQ(std::vector<UCHAR>(sent.Cdb, sent.Cdb + 6),
-            (std::vector<UCHAR>{0x12, 0x01, 0x80, 0x00, 0xFF, 0x00}));
+            (std::vector<UCHAR>{0x12, 0x01, 0x80, 0x01, 0x00, 0x00}));
 }
 
 TEST_F(GetUsbSerialTest, StandardInquiryGivesTheModel) {
@@ -245,6 +245,7 @@ TEST_F(GetUsbSerialTest, ReadsTheSerialNumberPageOnlyInsideTheTransfer) {
   const Case cases[] = {
       {"PAGE01", 10, L"PAGE01"},
       {"PAGE01", 9, L""},  // the page says more than was transferred
+      // The longest page: its head and text fill the whole request.
       {std::string(252, 'P'), 256, std::wstring(252, L'P')},
       {std::string(253, 'P'), 256, L""},  // longer than the buffer
       {"", 4, L""},

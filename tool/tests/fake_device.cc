@@ -28,6 +28,13 @@ void CopyCut(const std::vector<unsigned char>& bytes, void* target,
   std::memcpy(target, bytes.data(), std::min(bytes.size(), size));
 }
 
+// A device sends no more than the command asks for. Every pass-through
+// command of the readers is an INQUIRY, whose allocation length is CDB bytes
+// 3 and 4.
+ULONG InquiryAllocationLength(const SCSI_PASS_THROUGH_DIRECT& request) {
+  return static_cast<ULONG>(request.Cdb[3]) << 8 | request.Cdb[4];
+}
+
 uint32_t RequestSelector(DWORD code, const void* input, DWORD inputSize) {
   const auto* bytes = static_cast<const unsigned char*>(input);
   if (code == IOCTL_STORAGE_QUERY_PROPERTY &&
@@ -121,9 +128,10 @@ bool Script::Control(HANDLE device, DWORD code, void* input, DWORD inputSize,
   if (!reply.succeeds) return Fail(reply.error);
   if (code == IOCTL_SCSI_PASS_THROUGH_DIRECT) {
     auto* request = static_cast<SCSI_PASS_THROUGH_DIRECT*>(output);
-    CopyCut(reply.bytes, request->DataBuffer, request->DataTransferLength);
-    request->DataTransferLength =
-        std::min<ULONG>(reply.returned, request->DataTransferLength);
+    const ULONG limit = std::min(request->DataTransferLength,
+                                 InquiryAllocationLength(*request));
+    CopyCut(reply.bytes, request->DataBuffer, limit);
+    request->DataTransferLength = std::min<ULONG>(reply.returned, limit);
     *returned = sizeof *request;
     return true;
   }
