@@ -172,6 +172,8 @@ TEST_F(DigestsTest, WholeFileDigestsEqualTheFilesMd5) {
       {"three-chunks.bin", 3 * 32768},
       {"视频 片段.mp4", 100000},
   };
+  // Success leaves the last error as it was.
+  g_lastErrorMessage = u"earlier failure";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = Path(c.name);
@@ -185,7 +187,7 @@ TEST_F(DigestsTest, WholeFileDigestsEqualTheFilesMd5) {
     const std::u16string wide = Utf16(path);
     EXPECT_EQ(Utf8(::FileMD5(wide.c_str())), expected);
     EXPECT_EQ(Utf8(GetFileMD5()), expected);
-    EXPECT_EQ(g_lastErrorMessage, u"");
+    EXPECT_EQ(g_lastErrorMessage, u"earlier failure");
   }
   EXPECT_EQ(Md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
 }
