@@ -15,7 +15,9 @@
 #include <string>
 #else
 #include <stdbool.h>
+#ifndef _WIN32
 #include <uchar.h>
+#endif
 #endif
 
 #if defined(_WIN32)
@@ -30,8 +32,12 @@
 #define TESSOR_API __attribute__((visibility("default")))
 #endif
 
-/* One UTF-16 code unit. A Windows build may make this wchar_t. */
+/* One UTF-16 code unit: the platform's own wide character on Windows. */
+#if defined(_WIN32)
+typedef wchar_t TessorChar;
+#else
 typedef char16_t TessorChar;
+#endif
 
 /* Called synchronously during a run; message is valid only during the call.
  * current and total are 32-bit on every platform. */
@@ -146,7 +152,7 @@ class TESSOR_API CVideoProcessor {
   int GetVideoKeyFrameCount(const TessorChar* path, int* count);
   void SetProgressCallback(ProgressCallback callback, void* userData);
   const TessorChar* GetLastError() const;
-  std::u16string GetFinalOuptPath();
+  std::basic_string<TessorChar> GetFinalOuptPath();
 
  private:
   struct Impl;

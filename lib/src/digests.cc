@@ -108,7 +108,7 @@ std::u16string FileMD5(const std::u16string& path) {
   FilePtr stream = OpenFileForReading(path);
   if (!stream) {
     const std::u16string text = operation + u": 无法打开文件 " + path + u"\n";
-    DebugOutput(WideToUtf8(text));
+    DebugOutput(text);
     return Fail(text);
   }
   uint64_t size = 0;
@@ -201,12 +201,12 @@ std::u16string HybridFastVerify(FilePtr stream, uint64_t size) {
 extern "C" {
 
 const TessorChar* FileMD5(const TessorChar* path) {
-  static const TessorChar kEmpty[] = u"";
+  static const TessorChar kEmpty[] = {0};
   if (path == nullptr) {
     tessor::RejectNullArgument();
     return kEmpty;
   }
-  if (tessor::FileMD5(std::u16string(path)).empty()) return kEmpty;
-  return g_fileMD5.c_str();
+  if (tessor::FileMD5(tessor::FromHost(path)).empty()) return kEmpty;
+  return tessor::ToHost(g_fileMD5.c_str());
 }
 }

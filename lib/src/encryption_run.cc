@@ -38,7 +38,7 @@ template <size_t N>
 std::u16string FieldText(const TessorChar (&field)[N]) {
   size_t length = 0;
   while (length < N && field[length] != 0) ++length;
-  return std::u16string(field, length);
+  return std::u16string(tessor::FromHost(field), length);
 }
 
 // -1 when the input's status cannot be queried.
@@ -132,8 +132,9 @@ int CVideoProcessor::EncryptVideoFile(const tagEncryptParams* params) {
   }
   // Every copy of the password is wiped before its memory is given back.
   CryptoPP::FixedSizeSecBlock<char, kPasswordBytes> utf8;
-  if (!tessor::WideToUtf8Buffer(params->password, std::size(params->password),
-                                utf8.data(), utf8.size())) {
+  if (!tessor::WideToUtf8Buffer(tessor::FromHost(params->password),
+                                std::size(params->password), utf8.data(),
+                                utf8.size())) {
     SetLastError(u"密码转换失败");
     return InvalidParameter;
   }
@@ -275,13 +276,16 @@ int EncryptVideo(const tagEncryptParams* params) {
   if (params == nullptr) return tessor::RejectNullArgument();
   return tessor::RunOnOneCallProcessor([params](CVideoProcessor& processor) {
     const int result = processor.EncryptVideoFile(params);
-    if (result == Success) g_finalOutputPath = processor.GetFinalOuptPath();
+    if (result == Success) {
+      g_finalOutputPath =
+          tessor::FromHost(processor.GetFinalOuptPath().c_str());
+    }
     return result;
   });
 }
 
 int EncryptVideoFile(const tagEncryptParams* params)
-    __attribute__((alias("EncryptVideo")));
+    __attribute__((alias("EncryptVideo"), copy(EncryptVideo)));
 
 int VideoProcessor_EncryptVideo(CVideoProcessor* processor,
                                 const tagEncryptParams* params) {

@@ -1,6 +1,7 @@
 // What the library tells about a file without changing it: its media record,
 // and an estimate of its key frames from a sample of packets spread over the
 // file, so that a large file is never read whole.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -33,7 +34,7 @@ constexpr int64_t kEstimateAnalyzeDuration = 5 * AV_TIME_BASE;
 template <size_t N>
 void CopyToField(const std::u16string& text, TessorChar (&field)[N]) {
   const size_t length = text.size() < N ? text.size() : N - 1;
-  text.copy(field, length);
+  std::copy_n(text.data(), length, field);
   field[length] = 0;
 }
 
@@ -191,7 +192,7 @@ int CVideoProcessor::GetFileInfo(const TessorChar* path,
     return InvalidParameter;
   }
   std::memset(info, 0, sizeof(*info));
-  const std::u16string widePath(path);
+  const std::u16string widePath(tessor::FromHost(path));
   const int opened = OpenInputFile(tessor::WideToUtf8(widePath).c_str());
   if (opened != Success) return opened;
 
@@ -217,7 +218,7 @@ int CVideoProcessor::GetVideoKeyFrameCount(const TessorChar* path, int* count) {
   *count = 0;
   AVFormatContext* opened = nullptr;
   const int openResult =
-      OpenForEstimate(tessor::WideToUtf8(std::u16string(path)), &opened);
+      OpenForEstimate(tessor::WideToUtf8(tessor::FromHost(path)), &opened);
   if (openResult != 0) {
     SetLastError(u"打开输入文件失败: " +
                  tessor::GetAVErrorDescription(openResult));
@@ -272,7 +273,7 @@ int GetVideoFileInfo(const TessorChar* path, tagVideoFileInfo* info) {
 
 // A second name for the same function, not a second body.
 int GetVideoInfo(const TessorChar* path, tagVideoFileInfo* info)
-    __attribute__((alias("GetVideoFileInfo")));
+    __attribute__((alias("GetVideoFileInfo"), copy(GetVideoFileInfo)));
 
 int GetVideoKeyFrameCount(const TessorChar* path, int* count) {
   if (path == nullptr || count == nullptr) return tessor::RejectNullArgument();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "global_results.h"
+#include "host_text.h"
 #include "tessorlib.h"
 
 namespace tessor {
@@ -19,7 +20,7 @@ template <typename Work>
 int RunOnOneCallProcessor(Work&& work) {
   const auto processor = std::make_unique<CVideoProcessor>();
   const int result = work(*processor);
-  if (result != Success) g_lastErrorMessage = processor->GetLastError();
+  if (result != Success) g_lastErrorMessage = FromHost(processor->GetLastError());
   return result;
 }
 

@@ -47,14 +47,20 @@ FilePtr OpenFileForReading(const std::u16string& path);
 // The size of an open file, asked of the file itself rather than its path.
 bool QueryOpenFileSize(std::FILE* file, uint64_t& size);
 
-// Text for a debugger; UTF-8.
+// Text for a debugger: narrow (UTF-8) and wide. Windows passes the narrow
+// text on in code page 936, as a debugger on a Chinese system shows it.
 void DebugOutput(const std::string& text);
+void DebugOutput(const std::u16string& text);
 
 int64_t CurrentTimeMillis();
 bool ToLocalTime(int64_t secondsSince1970, std::tm& out);
 
 // The separator this platform puts between a directory and a name.
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
 constexpr char kPathSeparator = '/';
+#endif
 
 }  // namespace tessor
 

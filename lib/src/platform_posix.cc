@@ -243,6 +243,8 @@ void DebugOutput(const std::string& text) {
   std::fflush(stderr);
 }
 
+void DebugOutput(const std::u16string& text) { DebugOutput(WideToUtf8(text)); }
+
 int64_t CurrentTimeMillis() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch())

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "host_text.h"
 #include "processor_impl.h"
 
 CVideoProcessor::CVideoProcessor() : m_impl(std::make_unique<Impl>()) {
@@ -37,11 +38,12 @@ void CVideoProcessor::SetLastError(const std::u16string& text) {
 }
 
 const TessorChar* CVideoProcessor::GetLastError() const {
-  return m_impl->lastError.c_str();
+  return tessor::ToHost(m_impl->lastError.c_str());
 }
 
-std::u16string CVideoProcessor::GetFinalOuptPath() {
-  return m_impl->finalOutputPath;
+std::basic_string<TessorChar> CVideoProcessor::GetFinalOuptPath() {
+  const std::u16string& path = m_impl->finalOutputPath;
+  return std::basic_string<TessorChar>(path.begin(), path.end());
 }
 
 void CVideoProcessor::SetProgressCallback(ProgressCallback callback,
@@ -54,7 +56,8 @@ void CVideoProcessor::UpdateProgress(uint32_t current, uint32_t total,
                                      const std::u16string& message) {
   if (m_impl->progressCallback == nullptr) return;
   const std::u16string copy(message);
-  m_impl->progressCallback(current, total, copy.c_str(), m_impl->userData);
+  m_impl->progressCallback(current, total, tessor::ToHost(copy.c_str()),
+                           m_impl->userData);
 }
 
 bool CVideoProcessor::InitializeFFmpeg() {
@@ -74,5 +77,4 @@ extern "C" {
 CVideoProcessor* CreateVideoProcessor(void) { return new CVideoProcessor(); }
 
 void DestroyVideoProcessor(CVideoProcessor* processor) { delete processor; }
-
 }

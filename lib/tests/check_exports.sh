@@ -1,9 +1,24 @@
 #!/usr/bin/env bash
 # The library exports exactly its interface: the C functions by bare name and
-# the class CVideoProcessor; no internal symbol leaks.
+# the class CVideoProcessor; no internal symbol leaks. A Windows DLL also
+# imports nothing but system DLLs, so that it loads on a bare Windows.
 set -euo pipefail
 lib=$1
-defined=$(nm -D --defined-only "$lib" | awk '{print $3}')
+
+# Every export as "name address".
+if [[ "$(file -b "$lib")" == PE* ]]; then
+  dump=$(x86_64-w64-mingw32-objdump -p "$lib")
+  exports=$(awk '
+    /^Export Address Table -- Ordinal Base/ { table = 1; next }
+    /^\[Ordinal\/Name Pointer\] Table/ { table = 2; next }
+    !/^\t\[/ { table = 0 }
+    table { gsub(/[][]/, " ") }
+    table == 1 { address[$1] = $4 }
+    table == 2 { print $2, address[$1] }' <<<"$dump")
+else
+  exports=$(nm -D --defined-only "$lib" | awk '{print $3, $1}')
+fi
+defined=$(awk '{print $1}' <<<"$exports")
 
 expected=(
   InitializeTessor CleanupTessor GetErrorContent GetErrorDescription
@@ -31,10 +46,22 @@ while read -r symbol; do
   esac
 done <<<"$defined"
 
-alias_of=$(nm -D --defined-only "$lib" | awk '$3=="GetErrorContent"{print $1}')
-alias=$(nm -D --defined-only "$lib" | awk '$3=="GetErrorDescription"{print $1}')
-if [ "$alias_of" != "$alias" ]; then
-  echo "GetErrorDescription is not the same function as GetErrorContent"
-  status=1
+# The second names are the same functions, not copies.
+address() { awk -v name="$1" '$1 == name { print $2 }' <<<"$exports"; }
+for pair in GetErrorDescription:GetErrorContent EncryptVideoFile:EncryptVideo \
+  GetVideoInfo:GetVideoFileInfo; do
+  if [ "$(address "${pair%%:*}")" != "$(address "${pair##*:}")" ]; then
+    echo "${pair%%:*} is not the same function as ${pair##*:}"
+    status=1
+  fi
+done
+
+if [[ "$(file -b "$lib")" == PE* ]]; then
+  while read -r dll; do
+    case "${dll,,}" in
+      advapi32.dll|bcrypt.dll|kernel32.dll|msvcrt.dll|secur32.dll|user32.dll|ws2_32.dll) ;;
+      *) echo "imports a DLL that is not the system's: $dll"; status=1 ;;
+    esac
+  done < <(awk '/DLL Name:/ { print $3 }' <<<"$dump")
 fi
 exit $status

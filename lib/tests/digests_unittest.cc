@@ -1,7 +1,6 @@
 #include "digests.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,47 +19,14 @@
 namespace tessor {
 namespace {
 
+using testing::IndependentMd5;
+using testing::Md5Hex;
 using testing::Utf16;
 using testing::Utf8;
 using testing::WriteFile;
 
 constexpr uint64_t kMiB = 1024 * 1024;
 constexpr uint64_t kGiB = 1024 * kMiB;
-
-// OpenSSL's MD5, so that the expected digests do not come from the code under
-// test.
-class IndependentMd5 {
- public:
-  IndependentMd5() { EVP_DigestInit_ex(context_, EVP_md5(), nullptr); }
-  ~IndependentMd5() { EVP_MD_CTX_free(context_); }
-  IndependentMd5(const IndependentMd5&) = delete;
-  IndependentMd5& operator=(const IndependentMd5&) = delete;
-
-  void Update(const std::string& bytes) {
-    EVP_DigestUpdate(context_, bytes.data(), bytes.size());
-  }
-  std::string Hex() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context_, digest, &length);
-    std::string hex;
-    char pair[3];
-    for (unsigned int i = 0; i < length; ++i) {
-      std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-      hex += pair;
-    }
-    return hex;
-  }
-
- private:
-  EVP_MD_CTX* context_ = EVP_MD_CTX_new();
-};
-
-std::string Md5Hex(const std::string& bytes) {
-  IndependentMd5 md5;
-  md5.Update(bytes);
-  return md5.Hex();
-}
 
 // Bit by bit, unlike the table the library uses.
 uint32_t BitwiseCrc32(const std::string& bytes) {

@@ -1,7 +1,6 @@
 // An encryption request from the outside: its exports, what it reports, the
 // files it leaves on each way out and the texts of its failures.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,19 +20,6 @@ namespace {
 constexpr char kPassword[] = "密码123";
 
 using Report = ProgressReport;
-
-std::string Md5Hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  static const char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 15];
-  }
-  return hex;
-}
 
 void Fill(TessorChar* field, size_t units, const std::string& utf8) {
   const std::u16string text = Utf16(utf8);
@@ -120,9 +106,10 @@ TEST_F(RunTest, InputsAbove2GiBSkipTheEstimate) {
   for (const auto& [size, large] : cases) {
     SCOPED_TRACE(size);
     const std::string input = Path("clip.mp4");
-    ASSERT_TRUE(RunFfmpeg("-f lavfi -i testsrc=size=160x120:duration=1 "
-                          "-f lavfi -i sine=duration=1 -movflags +faststart",
-                          input));
+    ASSERT_TRUE(
+        RunFfmpeg("-f lavfi -i testsrc=size=160x120:duration=1 "
+                  "-f lavfi -i sine=duration=1 -movflags +faststart",
+                  input));
     ASSERT_EQ(truncate(input.c_str(), size), 0);
     std::remove((outputDir_ + "/clip.tessormp4").c_str());
     reports_.clear();
@@ -142,11 +129,11 @@ TEST_F(RunTest, DeletesTheSourceOnlyAfterSuccess) {
 }
 
 struct FailureCase {
-  const char* name;      // of the input, made as an MP4
+  const char* name;  // of the input, made as an MP4
   bool audioOnly;
   bool missingOutput;
   int code;
-  const char* text;      // the last error starts with it
+  const char* text;  // the last error starts with it
 };
 
 TEST_F(RunTest, FailuresKeepTheSourceAndLeaveNoOutput) {
@@ -309,8 +296,9 @@ TEST_F(RunTest, BatchCountsEachFileAlone) {
   EXPECT_EQ(BatchEncryptFiles(one, 1, nullptr, nullptr, nullptr), 1);
 
   const TessorChar* files[] = {badWide.c_str(), goodWide.c_str()};
-  EXPECT_EQ(BatchEncryptFiles(files, 2, password.c_str(), CollectProgress, &reports_),
-            1);
+  EXPECT_EQ(
+      BatchEncryptFiles(files, 2, password.c_str(), CollectProgress, &reports_),
+      1);
   EXPECT_EQ(Utf8(GetLastErrorMessage()), "不支持的文件格式: .txt");
   EXPECT_EQ(Utf8(GetFinalOuptPath()), "good.tessormp4");
   EXPECT_TRUE(Exists(Path("good.tessormp4")));

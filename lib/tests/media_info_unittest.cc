@@ -145,6 +145,9 @@ TEST_F(MediaInfo, TimesAreLocalAndWithoutLeadingZeros) {
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf8(c.text));
     const std::string path = Path("clip.mkv");
+    // A new file each time: ffmpeg rewrites an existing one in place, which
+    // keeps its birth time from before this case.
+    std::remove(path.c_str());
     const std::time_t before = std::time(nullptr);
     ASSERT_TRUE(MakeSample(path, 1.0, true));
     const struct timespec times[2] = {{c.modified, 0}, {c.modified, 0}};

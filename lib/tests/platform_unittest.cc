@@ -1,32 +1,34 @@
 #include "platform.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <cerrno>
 #include <fstream>
 #include <string>
+
+#include "test_support.h"
 
 namespace tessor {
 namespace {
 
-class TempDir : public ::testing::Test {
+// What the platform's calls answer for a name that is taken and for one
+// that is missing.
+#ifdef _WIN32
+constexpr int kNameTaken = 183;  // ERROR_ALREADY_EXISTS
+constexpr int kNameMissing = 2;  // ERROR_FILE_NOT_FOUND
+#else
+constexpr int kNameTaken = EEXIST;
+constexpr int kNameMissing = ENOENT;
+#endif
+
+class TempDir : public testing::ScratchDir {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tessor_platform_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
-  std::u16string Path(const std::string& name) {
-    return Utf8ToWide(dir_ + "/" + name);
+  std::u16string WidePath(const std::string& name) {
+    return Utf8ToWide(Path(name));
   }
   void Write(const std::string& name, const std::string& content) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << content;
+    testing::WriteFile(Path(name), content);
   }
-  std::string dir_;
 };
 
 TEST(TextConversion, RoundTripsAndBounds) {
@@ -49,40 +51,41 @@ TEST(TextConversion, RoundTripsAndBounds) {
   EXPECT_STREQ(buffer, "ab") << "never read past the field";
 
   EXPECT_EQ(WideToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
-  EXPECT_EQ(Utf8ToWide("a\xFF" "b"), u"a\uFFFDb");
+  EXPECT_EQ(Utf8ToWide("a\xFF"
+                       "b"),
+            u"a\uFFFDb");
   EXPECT_EQ(Utf8ToWide("\xE8\xA7"), u"\uFFFD") << "cut sequence";
 }
 
 TEST_F(TempDir, StatusExistenceAndRemoval) {
   Write("a.mp4", "12345");
   FileStatus status;
-  ASSERT_TRUE(QueryFileStatus(Path("a.mp4"), status));
+  ASSERT_TRUE(QueryFileStatus(WidePath("a.mp4"), status));
   EXPECT_EQ(status.size, 5);
   EXPECT_GT(status.modificationTime, 0);
   EXPECT_GT(status.creationTime, 0);
-  EXPECT_TRUE(FileExists(Path("a.mp4")));
-  EXPECT_EQ(RemoveFile(Path("a.mp4")), 0);
-  EXPECT_FALSE(FileExists(Path("a.mp4")));
-  EXPECT_NE(RemoveFile(Path("a.mp4")), 0);
-  EXPECT_FALSE(QueryFileStatus(Path("a.mp4"), status));
+  EXPECT_TRUE(FileExists(WidePath("a.mp4")));
+  EXPECT_EQ(RemoveFile(WidePath("a.mp4")), 0);
+  EXPECT_FALSE(FileExists(WidePath("a.mp4")));
+  EXPECT_NE(RemoveFile(WidePath("a.mp4")), 0);
+  EXPECT_FALSE(QueryFileStatus(WidePath("a.mp4"), status));
 }
 
 TEST_F(TempDir, MoveNeverReplaces) {
   Write("from", "new");
   Write("to", "old");
-  EXPECT_EQ(MoveFileNoReplace(Path("from"), Path("to")), EEXIST);
-  std::ifstream kept(dir_ + "/to");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
-  EXPECT_EQ(MoveFileNoReplace(Path("from"), Path("moved")), 0);
-  EXPECT_FALSE(FileExists(Path("from")));
-  EXPECT_TRUE(FileExists(Path("moved")));
-  EXPECT_EQ(MoveFileNoReplace(Path("absent"), Path("x")), ENOENT);
+  EXPECT_EQ(MoveFileNoReplace(WidePath("from"), WidePath("to")), kNameTaken);
+  EXPECT_EQ(testing::ReadFile(Path("to")), "old");
+  EXPECT_EQ(MoveFileNoReplace(WidePath("from"), WidePath("moved")), 0);
+  EXPECT_FALSE(FileExists(WidePath("from")));
+  EXPECT_TRUE(FileExists(WidePath("moved")));
+  EXPECT_EQ(MoveFileNoReplace(WidePath("absent"), WidePath("x")), kNameMissing);
 }
 
 TEST_F(TempDir, NonAsciiNamesReachTheFileSystemAsUtf8) {
   Write("视频.mp4", "x");
-  EXPECT_TRUE(FileExists(Path("视频.mp4")));
-  EXPECT_NE(OpenFileForReading(Path("视频.mp4")), nullptr);
+  EXPECT_TRUE(FileExists(WidePath("视频.mp4")));
+  EXPECT_NE(OpenFileForReading(WidePath("视频.mp4")), nullptr);
 }
 
 }  // namespace

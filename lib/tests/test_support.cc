@@ -1,38 +1,122 @@
 #include "test_support.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <system_error>
+
+#ifndef _WIN32
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <future>
-#include <iterator>
+#endif
 
+extern "C" {
+#include <libavutil/md5.h>
+#include <libavutil/mem.h>
+}
+
+#include "host_text.h"
 #include "platform.h"
 
+namespace fs = std::filesystem;
+
 namespace tessor::testing {
+namespace {
+
+// The scratch directory of the running test, "" between tests.
+std::string g_scratchDir;
+
+// The ffmpeg command's arguments with the scratch directory, which differs
+// from run to run, replaced by a fixed mark.
+std::string FixtureKey(std::string arguments, const std::string& output) {
+  if (!g_scratchDir.empty()) {
+    for (size_t at = arguments.find(g_scratchDir); at != std::string::npos;
+         at = arguments.find(g_scratchDir, at)) {
+      arguments.replace(at, g_scratchDir.size(), "@scratch@");
+    }
+  }
+  return Md5Hex(arguments) + fs::u8path(output).extension().u8string();
+}
+
+// Where the files made by ffmpeg are kept for the Windows build, which
+// cannot run the ffmpeg program: "" when none is given.
+std::string FixtureStore() {
+  const char* store = std::getenv("TESSOR_FIXTURES");
+  return store == nullptr ? std::string() : std::string(store);
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  std::error_code error;
+  return fs::copy_file(fs::u8path(from), fs::u8path(to),
+                       fs::copy_options::overwrite_existing, error);
+}
+
+#ifdef _WIN32
+// No ffmpeg program here: the native suite, run first with the same store,
+// left the file this command makes.
+bool MakeWithFfmpeg(const std::string& arguments, const std::string& output) {
+  const std::string kept = FixtureStore() + "/" + FixtureKey(arguments, output);
+  if (!CopyFile(kept, output)) {
+    ADD_FAILURE() << "no fixture " << kept << " for: ffmpeg " << arguments
+                  << " (run the native tests with TESSOR_FIXTURES first)";
+    return false;
+  }
+  return true;
+}
+#else
+// Keeps what it made in the store, when there is one, for the Windows build.
+bool MakeWithFfmpeg(const std::string& arguments, const std::string& output) {
+  const std::string command =
+      "ffmpeg -nostdin -y -loglevel error " + arguments + " '" + output + "'";
+  if (std::system(command.c_str()) != 0) return false;
+  const std::string store = FixtureStore();
+  if (store.empty()) return true;
+  // Renamed into place whole: tests running at once may make the same file.
+  const std::string kept = store + "/" + FixtureKey(arguments, output);
+  const std::string partial = kept + "." + std::to_string(getpid());
+  std::error_code error;
+  fs::create_directories(store, error);
+  return CopyFile(output, partial) &&
+         std::rename(partial.c_str(), kept.c_str()) == 0;
+}
+#endif
+
+}  // namespace
 
 void ScratchDir::SetUp() {
-  char pattern[] = "/tmp/tessor_test_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  dir_ = pattern;
-  char* start = getcwd(nullptr, 0);
-  ASSERT_NE(start, nullptr);
-  startDir_ = start;
-  std::free(start);
+  std::random_device random;
+  const fs::path base = fs::temp_directory_path();
+  fs::path dir;
+  do {
+    dir = base / ("tessor_test_" + std::to_string(random()));
+  } while (!fs::create_directory(dir));
+  dir_ = dir.u8string();
+  g_scratchDir = dir_;
+  startDir_ = fs::current_path().u8string();
 }
 
 void ScratchDir::TearDown() {
-  if (!startDir_.empty()) EXPECT_EQ(chdir(startDir_.c_str()), 0);
-  if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+  g_scratchDir.clear();
+  std::error_code error;
+  if (!startDir_.empty()) {
+    fs::current_path(fs::u8path(startDir_), error);
+    EXPECT_FALSE(error) << "cannot return to " << startDir_;
+  }
+  if (!dir_.empty()) fs::remove_all(fs::u8path(dir_), error);
+}
+
+std::string ScratchDir::Path(const std::string& name) const {
+  return dir_ + kPathSeparator + name;
 }
 
 bool RunFfmpeg(const std::string& arguments, const std::string& output) {
-  const std::string command = "ffmpeg -nostdin -y -loglevel error " +
-                              arguments + " '" + output + "'";
-  return std::system(command.c_str()) == 0;
+  return MakeWithFfmpeg(arguments, output);
 }
 
 bool MakeSample(const std::string& output, double seconds, bool videoOnly) {
@@ -45,6 +129,7 @@ bool MakeSample(const std::string& output, double seconds, bool videoOnly) {
   return RunFfmpeg(arguments, output);
 }
 
+#ifndef _WIN32
 bool ReturnsPromptly(const std::string& fifo,
                      const std::function<void()>& call) {
   using namespace std::chrono_literals;
@@ -58,23 +143,56 @@ bool ReturnsPromptly(const std::string& fifo,
   } while (done.wait_for(100ms) != std::future_status::ready);
   return false;
 }
+#endif
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(fs::u8path(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
+  std::ofstream(fs::u8path(path), std::ios::binary) << content;
 }
 
 bool Exists(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0;
+  std::error_code error;
+  return fs::exists(fs::u8path(path), error);
+}
+
+IndependentMd5::IndependentMd5()
+    : context_(av_md5_alloc(), [](AVMD5* md5) { av_free(md5); }) {
+  av_md5_init(context_.get());
+}
+
+void IndependentMd5::Update(const std::string& bytes) {
+  av_md5_update(context_.get(), reinterpret_cast<const uint8_t*>(bytes.data()),
+                bytes.size());
+}
+
+std::string IndependentMd5::Hex() {
+  uint8_t digest[16];
+  av_md5_final(context_.get(), digest);
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (const uint8_t byte : digest) {
+    hex += kHex[byte >> 4];
+    hex += kHex[byte & 15];
+  }
+  return hex;
+}
+
+std::string Md5Hex(const std::string& bytes) {
+  IndependentMd5 md5;
+  md5.Update(bytes);
+  return md5.Hex();
 }
 
 std::u16string Utf16(const std::string& utf8) { return Utf8ToWide(utf8); }
+std::u16string Utf16(const TessorChar* text) {
+  return std::u16string(FromHost(text));
+}
 std::string Utf8(const std::u16string& utf16) { return WideToUtf8(utf16); }
+std::string Utf8(const TessorChar* text) { return Utf8(Utf16(text)); }
 
 void CollectProgress(uint32_t current, uint32_t total,
                      const TessorChar* message, void* userData) {

@@ -7,10 +7,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tessorlib.h"
+
+struct AVMD5;
 
 namespace tessor::testing {
 
@@ -19,7 +22,8 @@ class ScratchDir : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  // name inside the directory, joined as the library joins paths.
+  std::string Path(const std::string& name) const;
   const std::string& Dir() const { return dir_; }
 
  private:
@@ -28,6 +32,9 @@ class ScratchDir : public ::testing::Test {
 };
 
 // Runs `ffmpeg -y -loglevel error <arguments> <output>`; true on success.
+// With TESSOR_FIXTURES set to a directory, the native build keeps every file
+// it makes there, and the Windows build, which cannot run ffmpeg, takes the
+// file from there instead.
 bool RunFfmpeg(const std::string& arguments, const std::string& output);
 
 // A few seconds of test video (and tone, unless videoOnly) in output's
@@ -35,19 +42,36 @@ bool RunFfmpeg(const std::string& arguments, const std::string& output);
 bool MakeSample(const std::string& output, double seconds = 2.0,
                 bool videoOnly = false);
 
+#ifndef _WIN32
 // Runs call on a thread of its own; false when it has not returned within a
 // few seconds. Such a call is taken to wait in an open of the FIFO at fifo,
 // and writers open it until the call returns, so that a regression fails the
 // test instead of hanging the suite.
 bool ReturnsPromptly(const std::string& fifo,
                      const std::function<void()>& call);
+#endif
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 bool Exists(const std::string& path);
 
+// FFmpeg's MD5, so that expected digests do not come from the code under
+// test (the library digests with Crypto++).
+class IndependentMd5 {
+ public:
+  IndependentMd5();
+  void Update(const std::string& bytes);
+  std::string Hex();
+
+ private:
+  std::unique_ptr<::AVMD5, void (*)(::AVMD5*)> context_;
+};
+std::string Md5Hex(const std::string& bytes);
+
 std::u16string Utf16(const std::string& utf8);
+std::u16string Utf16(const TessorChar* text);
 std::string Utf8(const std::u16string& utf16);
+std::string Utf8(const TessorChar* text);
 
 struct ProgressReport {
   uint32_t current;

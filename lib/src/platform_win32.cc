@@ -1,0 +1,149 @@
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "platform.h"
+
+namespace tessor {
+namespace {
+
+// 100-nanosecond units between 1601-01-01 and 1970-01-01.
+constexpr int64_t kUnixEpochInFileTime = 116444736000000000LL;
+// The code page of narrow debugger output.
+constexpr UINT kDebuggerCodePage = 936;
+
+const wchar_t* NativePath(const std::u16string& path) {
+  return reinterpret_cast<const wchar_t*>(path.c_str());
+}
+
+const wchar_t* NativeText(const char16_t* text) {
+  return reinterpret_cast<const wchar_t*>(text);
+}
+
+// The UTF-8 form of text[0, length) into buffer (bytes > 0); 0 when it does
+// not fit.
+int EncodeUtf8(const char16_t* text, size_t length, char* buffer, int bytes) {
+  return WideCharToMultiByte(CP_UTF8, 0, NativeText(text),
+                             static_cast<int>(length), buffer, bytes, nullptr,
+                             nullptr);
+}
+
+std::string EncodeUtf8(const char16_t* text, size_t length) {
+  if (length == 0) return std::string();
+  const int needed = WideCharToMultiByte(CP_UTF8, 0, NativeText(text),
+                                         static_cast<int>(length), nullptr, 0,
+                                         nullptr, nullptr);
+  if (needed <= 0) return std::string();
+  std::string out(static_cast<size_t>(needed), '\0');
+  EncodeUtf8(text, length, out.data(), needed);
+  return out;
+}
+
+}  // namespace
+
+bool WideToUtf8(const char16_t* text, size_t bufferBytes, std::string& out) {
+  std::string converted =
+      EncodeUtf8(text, std::char_traits<char16_t>::length(text));
+  if (converted.size() + 1 > bufferBytes) return false;
+  out = std::move(converted);
+  return true;
+}
+
+bool WideToUtf8Buffer(const char16_t* text, size_t maxUnits, char* buffer,
+                      size_t bufferBytes) {
+  size_t length = 0;
+  while (length < maxUnits && text[length] != 0) ++length;
+  // Converted straight into the caller's buffer, which the caller wipes.
+  const int room = static_cast<int>(bufferBytes - 1);
+  const int written =
+      length == 0 || room == 0 ? 0 : EncodeUtf8(text, length, buffer, room);
+  const bool fits = length == 0 || written > 0;
+  buffer[fits ? written : 0] = '\0';
+  return fits;
+}
+
+std::string WideToUtf8(const std::u16string& text) {
+  return EncodeUtf8(text.data(), text.size());
+}
+
+std::u16string Utf8ToWide(const std::string& text) {
+  const int length = static_cast<int>(text.size());
+  const int needed =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+  if (needed <= 0) return std::u16string();
+  std::u16string out(static_cast<size_t>(needed), u'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), length,
+                      reinterpret_cast<wchar_t*>(out.data()), needed);
+  return out;
+}
+
+bool QueryFileStatus(const std::u16string& path, FileStatus& status) {
+  struct _stat64 info {};
+  if (_wstat64(NativePath(path), &info) != 0) return false;
+  status.size = info.st_size;
+  status.modificationTime = info.st_mtime;
+  status.creationTime = info.st_ctime;  // the creation time on Windows
+  return true;
+}
+
+bool FileExists(const std::u16string& path) {
+  return GetFileAttributesW(NativePath(path)) != INVALID_FILE_ATTRIBUTES;
+}
+
+int RemoveFile(const std::u16string& path) {
+  return DeleteFileW(NativePath(path)) ? 0 : static_cast<int>(GetLastError());
+}
+
+int MoveFileNoReplace(const std::u16string& from, const std::u16string& to) {
+  return MoveFileW(NativePath(from), NativePath(to))
+             ? 0
+             : static_cast<int>(GetLastError());
+}
+
+FilePtr OpenFileForReading(const std::u16string& path) {
+  return FilePtr(_wfopen(NativePath(path), L"rb"));
+}
+
+bool QueryOpenFileSize(std::FILE* file, uint64_t& size) {
+  struct _stat64 info {};
+  if (_fstat64(_fileno(file), &info) != 0) return false;
+  size = static_cast<uint64_t>(info.st_size);
+  return true;
+}
+
+void DebugOutput(const std::string& text) {
+  const std::u16string wide = Utf8ToWide(text);
+  const int length = static_cast<int>(wide.size());
+  const int needed = WideCharToMultiByte(kDebuggerCodePage, 0, NativePath(wide),
+                                         length, nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(needed > 0 ? needed : 0), '\0');
+  WideCharToMultiByte(kDebuggerCodePage, 0, NativePath(wide), length,
+                      narrow.data(), needed, nullptr, nullptr);
+  OutputDebugStringA(narrow.c_str());
+}
+
+void DebugOutput(const std::u16string& text) {
+  OutputDebugStringW(NativePath(text));
+}
+
+int64_t CurrentTimeMillis() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const int64_t units = static_cast<int64_t>(
+      (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+  return (units - kUnixEpochInFileTime) / 10000;
+}
+
+bool ToLocalTime(int64_t secondsSince1970, std::tm& out) {
+  const __time64_t time = secondsSince1970;
+  return _localtime64_s(&out, &time) == 0;
+}
+
+}  // namespace tessor
+
+// The library needs nothing done when it is loaded or unloaded, nor when
+// threads start or end.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }

@@ -1,0 +1,31 @@
+# The Windows build of the tests: GoogleTest cross-built from Debian's
+# sources as Ombra's tests are, run under wine64 in the x86-64 build, only
+# built in the i686 one (this machine runs no 32-bit code).
+include(${PROJECT_SOURCE_DIR}/tool/cmake/wine_test.cmake)
+
+# The suites that need neither Linux file systems (tmpfs mounts, fault
+# injection) nor OpenSSL, which Debian has not built for Windows.
+set(windows_suites
+  audio_scrambler_unittest.cc av_error_unittest.cc digests_unittest.cc
+  encryption_run_unittest.cc extension_tables_unittest.cc
+  key_frame_detect_unittest.cc library_unittest.cc media_info_unittest.cc
+  muxer_options_unittest.cc naming_unittest.cc platform_unittest.cc
+  progress_total_unittest.cc roundtrip_unittest.cc
+  encrypt_run_support.cc encrypted_round_trip.cc test_support.cc)
+ombra_add_wine_test(tessor_unittests SOURCES ${windows_suites}
+  LIBRARIES tessor_objects)
+target_include_directories(tessor_unittests PRIVATE ../src)
+
+# The DLL itself, loaded by a C host that links it by name.
+add_executable(c_host_test c_host_test.c)
+target_link_libraries(c_host_test PRIVATE TessorLib)
+
+if(OMBRA_RUN_TESTS)
+  # Wine maps the build machine's root to drive Z:.
+  set_tests_properties(tessor_unittests PROPERTIES
+    ENVIRONMENT TESSOR_FIXTURES=Z:${TESSOR_FIXTURES} TIMEOUT 900)
+  add_test(NAME c_host_test COMMAND c_host_test)
+  set_tests_properties(c_host_test PROPERTIES FIXTURES_REQUIRED wine_prefix)
+endif()
+add_test(NAME exported_symbols
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_exports.sh $<TARGET_FILE:TessorLib>)
