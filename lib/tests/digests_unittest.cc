@@ -1,11 +1,14 @@
 #include "digests.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <random>
@@ -19,6 +22,7 @@
 namespace tessor {
 namespace {
 
+using testing::HostString;
 using testing::IndependentMd5;
 using testing::Md5Hex;
 using testing::Utf16;
@@ -49,28 +53,35 @@ std::string RandomBytes(size_t length, unsigned seed) {
 
 // Up to `length` bytes from `offset`, fewer at the end of the file.
 std::string ReadAt(const std::string& path, uint64_t offset, size_t length) {
-  const int fd = open(path.c_str(), O_RDONLY);
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset));
   std::string bytes(length, '\0');
-  const ssize_t read = pread(fd, bytes.data(), length, offset);
-  close(fd);
-  bytes.resize(read > 0 ? read : 0);
+  in.read(bytes.data(), static_cast<std::streamsize>(length));
+  bytes.resize(static_cast<size_t>(in.gcount()));
   return bytes;
 }
 
 void WriteAt(const std::string& path, uint64_t offset,
              const std::string& bytes) {
-  const int fd = open(path.c_str(), O_WRONLY);
-  ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), offset),
-            static_cast<ssize_t>(bytes.size()));
-  close(fd);
+  std::fstream out(std::filesystem::u8path(path),
+                   std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(static_cast<std::streamoff>(offset));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.flush());
+}
+
+// A sparse file of `size` zero bytes.
+void MakeZeros(const std::string& path, uint64_t size) {
+  WriteFile(path, "");
+  std::error_code error;
+  std::filesystem::resize_file(std::filesystem::u8path(path), size, error);
+  ASSERT_FALSE(error) << error.message();
 }
 
 // A sparse file of `size` bytes with random data around its start, middle
 // and end, so that every sampled window has content of its own.
 void MakeSparseFile(const std::string& path, uint64_t size) {
-  const int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-  ASSERT_EQ(ftruncate(fd, size), 0);
-  close(fd);
+  MakeZeros(path, size);
   const uint64_t region = 65536;
   WriteAt(path, 0, RandomBytes(region, 1));
   WriteAt(path, size / 2 - region / 2, RandomBytes(region, 2));
@@ -79,13 +90,12 @@ void MakeSparseFile(const std::string& path, uint64_t size) {
 
 std::string WholeFileDigest(const std::string& path) {
   IndependentMd5 md5;
-  const int fd = open(path.c_str(), O_RDONLY);
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
   std::string chunk(1 << 20, '\0');
-  ssize_t read = 0;
-  while ((read = ::read(fd, chunk.data(), chunk.size())) > 0) {
-    md5.Update(chunk.substr(0, read));
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) ||
+         in.gcount() > 0) {
+    md5.Update(chunk.substr(0, static_cast<size_t>(in.gcount())));
   }
-  close(fd);
   return md5.Hex();
 }
 
@@ -150,8 +160,7 @@ TEST_F(DigestsTest, WholeFileDigestsEqualTheFilesMd5) {
     EXPECT_EQ(Utf8(FileMD5(Utf16(path))), expected);
     EXPECT_EQ(Utf8(g_fileMD5), expected);
     EXPECT_EQ(Utf8(SmartFileVerify(Utf16(path))), expected);
-    const std::u16string wide = Utf16(path);
-    EXPECT_EQ(Utf8(::FileMD5(wide.c_str())), expected);
+    EXPECT_EQ(Utf8(::FileMD5(testing::HostText(path).c_str())), expected);
     EXPECT_EQ(Utf8(GetFileMD5()), expected);
     EXPECT_EQ(g_lastErrorMessage, u"earlier failure");
   }
@@ -159,6 +168,9 @@ TEST_F(DigestsTest, WholeFileDigestsEqualTheFilesMd5) {
 }
 
 TEST_F(DigestsTest, WholeFileDigestAgreesWithMd5sum) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no md5sum program under Windows";
+#endif
   const std::string path = Path("sample.bin");
   WriteFile(path, RandomBytes(70000, 7));
   FILE* pipe = popen(("md5sum '" + path + "'").c_str(), "r");
@@ -226,9 +238,7 @@ TEST_F(DigestsTest, CrcOfTheCheckString) {
 
 TEST_F(DigestsTest, PathFormReadsLargeFilesInFull) {
   const std::string path = Path("zeros.bin");
-  const int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
-  ASSERT_EQ(ftruncate(fd, kGiB), 0);
-  close(fd);
+  MakeZeros(path, kGiB);
   // `head -c 1073741824 /dev/zero | md5sum`
   EXPECT_EQ(Utf8(FileMD5(Utf16(path))), "cd573cfaace07e7949bc0c46028904ff");
 }
@@ -308,6 +318,8 @@ TEST_F(DigestsTest, SampledDigestsCoverOnlyHeadAndTail) {
   EXPECT_EQ(Utf8(HybridFastVerify(Open(path), 16384)), CrcDigest(path, 16384));
 }
 
+// FIFOs and /proc/self/mem exist on Linux only.
+#ifndef _WIN32
 TEST_F(DigestsTest, PathFailuresKeepTheLastDigest) {
   const std::string missing = Path("missing.mp4");
   const std::string directory = Dir();
@@ -362,6 +374,8 @@ TEST_F(DigestsTest, PathFailuresKeepTheLastDigest) {
   }
 }
 
+#endif
+
 TEST_F(DigestsTest, NullStreamsFail) {
   const struct {
     std::function<std::u16string()> digest;
@@ -387,28 +401,28 @@ TEST_F(DigestsTest, NullStreamsFail) {
 TEST_F(DigestsTest, ExportedFileMd5Failures) {
   const std::string good = Path("good.bin");
   WriteFile(good, "content");
-  const std::u16string goodPath = Utf16(good);
+  const HostString goodPath = testing::HostText(good);
   const std::string digest = Md5Hex("content");
   ASSERT_EQ(Utf8(::FileMD5(goodPath.c_str())), digest);
 
   const TessorChar* result = ::FileMD5(nullptr);
   ASSERT_NE(result, nullptr);
-  EXPECT_EQ(std::u16string(result), u"");
-  EXPECT_EQ(std::u16string(GetLastErrorMessage()), u"参数不能为空");
+  EXPECT_EQ(Utf16(result), u"");
+  EXPECT_EQ(Utf16(GetLastErrorMessage()), u"参数不能为空");
   EXPECT_EQ(Utf8(GetFileMD5()), digest);
 
-  const std::u16string missing = Utf16(Path("missing.bin"));
+  const HostString missing = testing::HostText(Path("missing.bin"));
   result = ::FileMD5(missing.c_str());
   ASSERT_NE(result, nullptr);
-  EXPECT_EQ(std::u16string(result), u"");
-  EXPECT_EQ(std::u16string(GetLastErrorMessage()),
-            u"FileMD5: 无法打开文件 " + missing + u"\n");
+  EXPECT_EQ(Utf16(result), u"");
+  EXPECT_EQ(Utf16(GetLastErrorMessage()),
+            u"FileMD5: 无法打开文件 " + Utf16(missing.c_str()) + u"\n");
   EXPECT_EQ(Utf8(GetFileMD5()), digest);
 
   // Success does not clear an earlier failure's text.
   EXPECT_EQ(Utf8(::FileMD5(goodPath.c_str())), digest);
-  EXPECT_EQ(std::u16string(GetLastErrorMessage()),
-            u"FileMD5: 无法打开文件 " + missing + u"\n");
+  EXPECT_EQ(Utf16(GetLastErrorMessage()),
+            u"FileMD5: 无法打开文件 " + Utf16(missing.c_str()) + u"\n");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ template <size_t N>
 void CopyText(const std::string& utf8, TessorChar (&field)[N]) {
   const std::u16string text = Utf8ToWide(utf8);
   const size_t units = std::min(text.size(), N - 1);
-  text.copy(field, units);
+  std::copy_n(text.data(), units, field);
   field[units] = 0;
 }
 

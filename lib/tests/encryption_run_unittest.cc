@@ -1,16 +1,17 @@
 // An encryption request from the outside: its exports, what it reports, the
 // files it leaves on each way out and the texts of its failures.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "encrypt_run_support.h"
 #include "global_results.h"
+#include "platform.h"
 #include "tessorlib.h"
 #include "test_support.h"
 
@@ -24,7 +25,7 @@ using Report = ProgressReport;
 void Fill(TessorChar* field, size_t units, const std::string& utf8) {
   const std::u16string text = Utf16(utf8);
   ASSERT_LT(text.size(), units);
-  text.copy(field, text.size());
+  std::copy_n(text.data(), text.size(), field);
   field[text.size()] = 0;
 }
 
@@ -33,7 +34,7 @@ class RunTest : public ScratchDir {
   void SetUp() override {
     ScratchDir::SetUp();
     outputDir_ = Path("out");
-    ASSERT_EQ(mkdir(outputDir_.c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(outputDir_));
   }
 
   tagEncryptParams Request(const std::string& input,
@@ -57,7 +58,7 @@ class RunTest : public ScratchDir {
   std::vector<std::string> OutputFiles() {
     std::vector<std::string> names;
     for (const char* name : {"clip.tessormp4", "clip000.mp4", "clip001.mp4"}) {
-      if (Exists(outputDir_ + "/" + name)) names.push_back(name);
+      if (Exists(outputDir_ + kPathSeparator + name)) names.push_back(name);
     }
     return names;
   }
@@ -72,7 +73,7 @@ TEST_F(RunTest, SucceedsWithReportsFinalPathAndDigest) {
   const tagEncryptParams params = Request(input);
   ASSERT_EQ(EncryptVideo(&params), 0) << Utf8(GetLastErrorMessage());
 
-  const std::string finalPath = outputDir_ + "/clip.tessormp4";
+  const std::string finalPath = outputDir_ + kPathSeparator + "clip.tessormp4";
   EXPECT_EQ(Utf8(GetFinalOuptPath()), finalPath);
   EXPECT_EQ(OutputFiles(), std::vector<std::string>{"clip.tessormp4"});
   EXPECT_EQ(Utf8(GetFileMD5()), Md5Hex(ReadFile(finalPath)));
@@ -101,8 +102,8 @@ TEST_F(RunTest, SucceedsWithReportsFinalPathAndDigest) {
 
 // Sparse zeros behind a fast-start MP4 make a large input that reads fast.
 TEST_F(RunTest, InputsAbove2GiBSkipTheEstimate) {
-  const std::pair<off_t, bool> cases[] = {{2147483648, false},
-                                          {2147483649, true}};
+  const std::pair<uintmax_t, bool> cases[] = {{2147483648, false},
+                                              {2147483649, true}};
   for (const auto& [size, large] : cases) {
     SCOPED_TRACE(size);
     const std::string input = Path("clip.mp4");
@@ -110,8 +111,8 @@ TEST_F(RunTest, InputsAbove2GiBSkipTheEstimate) {
         RunFfmpeg("-f lavfi -i testsrc=size=160x120:duration=1 "
                   "-f lavfi -i sine=duration=1 -movflags +faststart",
                   input));
-    ASSERT_EQ(truncate(input.c_str(), size), 0);
-    std::remove((outputDir_ + "/clip.tessormp4").c_str());
+    std::filesystem::resize_file(input, size);
+    std::remove((outputDir_ + kPathSeparator + "clip.tessormp4").c_str());
     reports_.clear();
     const tagEncryptParams params = Request(input);
     ASSERT_EQ(EncryptVideo(&params), 0) << Utf8(GetLastErrorMessage());
@@ -218,7 +219,7 @@ TEST_F(RunTest, RealVideoFourIsRefusedBeforeWriting) {
 
 TEST_F(RunTest, ExistingTargetIsKeptAndTheTemporaryFileRemoved) {
   const std::string input = Sample("clip.mp4");
-  const std::string target = outputDir_ + "/clip.tessormp4";
+  const std::string target = outputDir_ + kPathSeparator + "clip.tessormp4";
   WriteFile(target, "earlier output");
   const tagEncryptParams params = Request(input, true);
   EXPECT_EQ(EncryptVideo(&params), 9);
@@ -280,13 +281,13 @@ TEST_F(RunTest, HeldProcessorRunsAgainAndKeepsTheGlobalsAlone) {
 
 TEST_F(RunTest, BatchCountsEachFileAlone) {
   // A batch writes into the current directory.
-  ASSERT_EQ(chdir(Dir().c_str()), 0);
+  std::filesystem::current_path(Dir());
   const std::string good = Sample("good.mp4");
   const std::string bad = Path("bad.txt");
   WriteFile(bad, ReadFile(good));
-  const std::u16string goodWide = Utf16(good), badWide = Utf16(bad);
-  const std::u16string tooLong = Utf16(Path(std::string(600, 'a') + ".mp4"));
-  const std::u16string password = Utf16(kPassword);
+  const HostString goodWide = HostText(good), badWide = HostText(bad);
+  const HostString tooLong = HostText(Path(std::string(600, 'a') + ".mp4"));
+  const HostString password = HostText(kPassword);
 
   EXPECT_EQ(BatchEncryptFiles(nullptr, 1, password.c_str(), nullptr, nullptr),
             1);

@@ -6,20 +6,27 @@
 
 #include "global_results.h"
 #include "tessorlib.h"
+#include "test_support.h"
 
 namespace {
+
+using tessor::testing::Utf16;
 
 TEST(ErrorTexts, TableAndUnknownCodes) {
   const struct {
     int code;
     std::u16string text;
   } cases[] = {
-      {0, u"操作成功"},   {1, u"参数错误"},         {8, u"内存分配失败"},
-      {11, u"加密失败"},  {16, u"输入文件无效或已损坏"}, {-1, u"未知错误"},
+      {0, u"操作成功"},
+      {1, u"参数错误"},
+      {8, u"内存分配失败"},
+      {11, u"加密失败"},
+      {16, u"输入文件无效或已损坏"},
+      {-1, u"未知错误"},
       {17, u"未知错误"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(GetErrorContent(c.code), c.text) << c.code;
+    EXPECT_EQ(Utf16(GetErrorContent(c.code)), c.text) << c.code;
     EXPECT_EQ(GetErrorDescription(c.code), GetErrorContent(c.code)) << c.code;
   }
 }
@@ -63,13 +70,13 @@ TEST(InitializeTessor, StartsOnceAndCleanupEmptiesOnlyTheLastError) {
   g_fileMD5 = u"0123";
   CleanupTessor();
   EXPECT_FALSE(g_isInitialized);
-  EXPECT_EQ(std::u16string(GetLastErrorMessage()), u"");
-  EXPECT_EQ(std::u16string(GetFinalOuptPath()), u"/out/a.tessormp4");
-  EXPECT_EQ(std::u16string(GetFileMD5()), u"0123");
+  EXPECT_EQ(Utf16(GetLastErrorMessage()), u"");
+  EXPECT_EQ(Utf16(GetFinalOuptPath()), u"/out/a.tessormp4");
+  EXPECT_EQ(Utf16(GetFileMD5()), u"0123");
 
   g_lastErrorMessage = u"again";
   CleanupTessor();
-  EXPECT_EQ(std::u16string(GetLastErrorMessage()), u"");
+  EXPECT_EQ(Utf16(GetLastErrorMessage()), u"");
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // final name and the container FFmpeg chose, and undoing the cipher and the
 // scramble on the output's payloads gives back every input packet.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 extern "C" {
@@ -14,6 +14,7 @@ extern "C" {
 #include "encrypted_round_trip.h"
 #include "ffmpeg_ptr.h"
 #include "local_file.h"
+#include "platform.h"
 #include "tessorlib.h"
 #include "test_support.h"
 
@@ -85,13 +86,13 @@ TEST_P(RoundTripTest, PayloadsComeBackByteForByte) {
   const RoundTripCase& c = GetParam();
   const std::string input = MakeInput();
   const std::string outputDir = Path("out");
-  ASSERT_EQ(mkdir(outputDir.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(outputDir));
 
   const tagEncryptParams params = EncryptRequest(input, outputDir, kPassword);
   ASSERT_EQ(EncryptVideo(&params), 0) << Utf8(GetLastErrorMessage());
 
   const std::string finalPath =
-      outputDir + "/" + FinalName("clip", c.extension);
+      outputDir + kPathSeparator + FinalName("clip", c.extension);
   EXPECT_EQ(Utf8(GetFinalOuptPath()), finalPath);
   ASSERT_TRUE(Exists(finalPath));
 

@@ -33,12 +33,13 @@ namespace {
 std::string g_scratchDir;
 
 // The ffmpeg command's arguments with the scratch directory, which differs
-// from run to run, replaced by a fixed mark.
+// from run to run and between the platforms, replaced by a fixed mark.
 std::string FixtureKey(std::string arguments, const std::string& output) {
+  const std::string scratch = g_scratchDir + kPathSeparator;
   if (!g_scratchDir.empty()) {
-    for (size_t at = arguments.find(g_scratchDir); at != std::string::npos;
-         at = arguments.find(g_scratchDir, at)) {
-      arguments.replace(at, g_scratchDir.size(), "@scratch@");
+    for (size_t at = arguments.find(scratch); at != std::string::npos;
+         at = arguments.find(scratch, at)) {
+      arguments.replace(at, scratch.size(), "@scratch@/");
     }
   }
   return Md5Hex(arguments) + fs::u8path(output).extension().u8string();
@@ -193,6 +194,14 @@ std::u16string Utf16(const TessorChar* text) {
 }
 std::string Utf8(const std::u16string& utf16) { return WideToUtf8(utf16); }
 std::string Utf8(const TessorChar* text) { return Utf8(Utf16(text)); }
+
+HostString HostText(const std::string& utf8) {
+  const std::u16string text = Utf16(utf8);
+  return HostString(text.begin(), text.end());
+}
+#ifdef _WIN32
+std::string Utf8(const HostString& text) { return Utf8(text.c_str()); }
+#endif
 
 void CollectProgress(uint32_t current, uint32_t total,
                      const TessorChar* message, void* userData) {

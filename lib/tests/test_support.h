@@ -73,6 +73,13 @@ std::u16string Utf16(const TessorChar* text);
 std::string Utf8(const std::u16string& utf16);
 std::string Utf8(const TessorChar* text);
 
+// Texts in the host's form (wchar_t on Windows), for the exports.
+using HostString = std::basic_string<TessorChar>;
+HostString HostText(const std::string& utf8);
+#ifdef _WIN32
+std::string Utf8(const HostString& text);
+#endif
+
 struct ProgressReport {
   uint32_t current;
   uint32_t total;

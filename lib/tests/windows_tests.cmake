@@ -2,28 +2,34 @@
 # sources as Ombra's tests are, run under wine64 in the x86-64 build, only
 # built in the i686 one (this machine runs no 32-bit code).
 include(${PROJECT_SOURCE_DIR}/tool/cmake/wine_test.cmake)
+include(GoogleTest)
 
 # The suites that need neither Linux file systems (tmpfs mounts, fault
 # injection) nor OpenSSL, which Debian has not built for Windows.
 set(windows_suites
   audio_scrambler_unittest.cc av_error_unittest.cc digests_unittest.cc
   encryption_run_unittest.cc extension_tables_unittest.cc
-  key_frame_detect_unittest.cc library_unittest.cc media_info_unittest.cc
-  muxer_options_unittest.cc naming_unittest.cc platform_unittest.cc
+  key_frame_detect_unittest.cc library_unittest.cc
+  muxer_options_unittest.cc platform_unittest.cc
   progress_total_unittest.cc roundtrip_unittest.cc
   encrypt_run_support.cc encrypted_round_trip.cc test_support.cc)
-ombra_add_wine_test(tessor_unittests SOURCES ${windows_suites}
-  LIBRARIES tessor_objects)
+add_executable(tessor_unittests ${windows_suites})
+target_link_libraries(tessor_unittests PRIVATE tessor_objects gmock gtest_main)
 target_include_directories(tessor_unittests PRIVATE ../src)
+# The objects are linked in, not imported from the DLL.
+target_compile_definitions(tessor_unittests PRIVATE TESSOR_BUILDING)
 
 # The DLL itself, loaded by a C host that links it by name.
 add_executable(c_host_test c_host_test.c)
 target_link_libraries(c_host_test PRIVATE TessorLib)
 
 if(OMBRA_RUN_TESTS)
-  # Wine maps the build machine's root to drive Z:.
-  set_tests_properties(tessor_unittests PROPERTIES
-    ENVIRONMENT TESSOR_FIXTURES=Z:${TESSOR_FIXTURES} TIMEOUT 900)
+  # Every test in a process of its own, as in the native build: the
+  # library's process-wide results start empty in each. Wine maps the build
+  # machine's root to drive Z:.
+  gtest_discover_tests(tessor_unittests DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120 PROPERTIES FIXTURES_REQUIRED wine_prefix
+    ENVIRONMENT TESSOR_FIXTURES=Z:${TESSOR_FIXTURES})
   add_test(NAME c_host_test COMMAND c_host_test)
   set_tests_properties(c_host_test PROPERTIES FIXTURES_REQUIRED wine_prefix)
 endif()
