@@ -2,6 +2,7 @@
 #include <sys/types.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -104,7 +105,16 @@ int MoveFileNoReplace(const std::u16string& from, const std::u16string& to) {
 }
 
 FilePtr OpenFileForReading(const std::u16string& path) {
-  return FilePtr(_wfopen(NativePath(path), L"rb"));
+  FilePtr file(_wfopen(NativePath(path), L"rb"));
+  if (!file) return nullptr;
+  // A device such as NUL opens too, without contents of its own.
+  struct _stat64 info {};
+  if (_fstat64(_fileno(file.get()), &info) != 0 ||
+      (info.st_mode & _S_IFMT) != _S_IFREG) {
+    errno = ENXIO;
+    return nullptr;
+  }
+  return file;
 }
 
 bool QueryOpenFileSize(std::FILE* file, uint64_t& size) {

@@ -176,13 +176,13 @@ TEST_P(CopyTest, PayloadsComeBackByteForByte) {
   ASSERT_TRUE(RunFfmpeg(c.arguments, input));
   if (c.rewound) ASSERT_TRUE(RewindLastCluster(input));
   const std::string outputDir = Path("out");
-  ASSERT_EQ(mkdir(outputDir.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(outputDir));
 
   const tagEncryptParams params = EncryptRequest(input, outputDir, kPassword);
   ASSERT_EQ(EncryptVideo(&params), 0) << Utf8(GetLastErrorMessage());
-  EXPECT_TRUE(
-      PayloadsRoundTrip(input, outputDir + "/" + FinalName("clip", c.extension),
-                        kPassword, InputHolds::kEveryStreamWithVideoAndAudio));
+  EXPECT_TRUE(PayloadsRoundTrip(
+      input, outputDir + kPathSeparator + FinalName("clip", c.extension),
+      kPassword, InputHolds::kEveryStreamWithVideoAndAudio));
 }
 
 constexpr char kFiveBFrames[] =
