@@ -1,7 +1,6 @@
-# The Windows build of the tests: GoogleTest cross-built from Debian's
-# sources as Ombra's tests are, run under wine64 in the x86-64 build, only
-# built in the i686 one (this machine runs no 32-bit code).
-include(${PROJECT_SOURCE_DIR}/tool/cmake/wine_test.cmake)
+# The Windows build of the tests (see tool/cmake/wine_test.cmake): run under
+# wine64 in the x86-64 build, only built in the i686 one (this machine runs
+# no 32-bit code).
 include(GoogleTest)
 
 # The suites that need neither Linux file systems (tmpfs mounts, fault
