@@ -22,10 +22,14 @@ using testing::WriteFile;
 using Peer = ProcessorTestPeer;
 namespace fs = std::filesystem;
 
-// Replaces every "{d}" with dir.
+// Replaces every "{d}" with dir and every "{/}" with the separator the
+// library adds.
 std::string Expand(std::string text, const std::string& dir) {
   for (size_t at; (at = text.find("{d}")) != std::string::npos;) {
     text.replace(at, 3, dir);
+  }
+  for (size_t at; (at = text.find("{/}")) != std::string::npos;) {
+    text.replace(at, 3, 1, kPathSeparator);
   }
   return text;
 }
@@ -33,7 +37,8 @@ std::string Expand(std::string text, const std::string& dir) {
 // Relative outputs resolve against the current directory.
 class CurrentDirectory {
  public:
-  explicit CurrentDirectory(const std::string& dir) : saved_(fs::current_path()) {
+  explicit CurrentDirectory(const std::string& dir)
+      : saved_(fs::current_path()) {
     fs::current_path(dir);
   }
   ~CurrentDirectory() { fs::current_path(saved_); }
@@ -58,13 +63,15 @@ class Naming : public testing::ScratchDir {
  protected:
   // Names the output of c, writes it, finalises it and checks every step.
   void RunCase(const NamingCase& c, const std::string& dir) {
-    fs::create_directories(dir);
+    fs::create_directories(fs::u8path(dir));
     CurrentDirectory cwd(dir);
     const std::string outputDirectory = Expand(c.outputDirectory, dir);
-    if (!outputDirectory.empty()) fs::create_directories(outputDirectory);
+    if (!outputDirectory.empty()) {
+      fs::create_directories(fs::u8path(outputDirectory));
+    }
     for (const std::string& f : c.files) WriteFile(Expand(f, dir), "taken");
     for (const std::string& d : c.directories) {
-      fs::create_directories(Expand(d, dir));
+      fs::create_directories(fs::u8path(Expand(d, dir)));
     }
     for (const std::string& l : c.danglingLinks) {
       fs::create_symlink(dir + "/nowhere", Expand(l, dir));
@@ -80,10 +87,10 @@ class Naming : public testing::ScratchDir {
     EXPECT_EQ(record.sourceExtension, c.sourceExtension);
 
     WriteFile(temporary, "encrypted");
-    ASSERT_EQ(Peer::FinalizeTempFile(p, record.tempOutputPath,
-                                     record.sourceExtension,
-                                     record.extensionChangedToMp4),
-              0)
+    ASSERT_EQ(
+        Peer::FinalizeTempFile(p, record.tempOutputPath, record.sourceExtension,
+                               record.extensionChangedToMp4),
+        0)
         << testing::Utf8(p.GetLastError());
     const std::string final = Expand(c.final, dir);
     EXPECT_EQ(record.finalOutputPath, Utf16(final));
@@ -97,44 +104,166 @@ class Naming : public testing::ScratchDir {
 
 TEST_F(Naming, TemporaryAndFinalPaths) {
   const NamingCase cases[] = {
-      {"/in/clip.mp4", "{d}/out", {}, {}, {},
-       "{d}/out/clip000.mp4", "{d}/out/clip.tessormp4", false, ".mp4"},
-      {"/in/clip.mp4", "{d}/out/", {}, {}, {},
-       "{d}/out/clip000.mp4", "{d}/out/clip.tessormp4", false, ".mp4"},
-      {"D:\\in\\clip.mp4", "{d}/out", {}, {}, {},
-       "{d}/out/clip000.mp4", "{d}/out/clip.tessormp4", false, ".mp4"},
-      {"/in/clip.mp4", "{d}/out", {"{d}/out/clip000.mp4", "{d}/out/clip001.mp4"},
-       {}, {}, "{d}/out/clip002.mp4", "{d}/out/clip.tessormp4", false, ".mp4"},
-      {"/in/clip.mp4", "{d}/out", {}, {"{d}/out/clip000.mp4"}, {},
-       "{d}/out/clip001.mp4", "{d}/out/clip.tessormp4", false, ".mp4"},
+      {"/in/clip.mp4",
+       "{d}/out",
+       {},
+       {},
+       {},
+       "{d}/out{/}clip000.mp4",
+       "{d}/out{/}clip.tessormp4",
+       false,
+       ".mp4"},
+      {"/in/clip.mp4",
+       "{d}/out/",
+       {},
+       {},
+       {},
+       "{d}/out/clip000.mp4",
+       "{d}/out/clip.tessormp4",
+       false,
+       ".mp4"},
+      {"D:\\in\\clip.mp4",
+       "{d}/out",
+       {},
+       {},
+       {},
+       "{d}/out{/}clip000.mp4",
+       "{d}/out{/}clip.tessormp4",
+       false,
+       ".mp4"},
+      {"/in/clip.mp4",
+       "{d}/out",
+       {"{d}/out{/}clip000.mp4", "{d}/out{/}clip001.mp4"},
+       {},
+       {},
+       "{d}/out{/}clip002.mp4",
+       "{d}/out{/}clip.tessormp4",
+       false,
+       ".mp4"},
+      {"/in/clip.mp4",
+       "{d}/out",
+       {},
+       {"{d}/out{/}clip000.mp4"},
+       {},
+       "{d}/out{/}clip001.mp4",
+       "{d}/out{/}clip.tessormp4",
+       false,
+       ".mp4"},
       // Writing through a link would land in another file.
-      {"/in/clip.mp4", "{d}/out", {}, {}, {"{d}/out/clip000.mp4"},
-       "{d}/out/clip001.mp4", "{d}/out/clip.tessormp4", false, ".mp4"},
-      {"/in/clip.mp4", "{d}/my.out", {}, {}, {},
-       "{d}/my.out/clip000.mp4", "{d}/my.out/clip.tessormp4", false, ".mp4"},
-      {"/in/clip.DAT", "{d}/out", {}, {}, {},
-       "{d}/out/clip000.mp4", "{d}/out/clip.tessorDAT", true, ".DAT"},
-      {"/in/clip.dat", "{d}/out", {}, {}, {},
-       "{d}/out/clip000.mp4", "{d}/out/clip.tessordat", true, ".dat"},
-      {"/in/Clip.MP4", "{d}/out", {}, {}, {},
-       "{d}/out/Clip000.MP4", "{d}/out/Clip.tessorMP4", false, ".MP4"},
-      {"/in/a.mp4", "{d}/out", {}, {}, {},
-       "{d}/out/a000.mp4", "{d}/out/a.tessormp4", false, ".mp4"},
-      {"/in/take123.mp4", "{d}/out", {}, {}, {},
-       "{d}/out/take123000.mp4", "{d}/out/take123.tessormp4", false, ".mp4"},
-      {"/in/my.video.mp4", "{d}/out", {}, {}, {},
-       "{d}/out/my.video000.mp4", "{d}/out/my.video.tessormp4", false, ".mp4"},
-      {"/in/clip.mp4", "", {}, {}, {},
-       "clip000.mp4", "clip.tessormp4", false, ".mp4"},
-      {"/in/.mp4", "{d}/out", {}, {}, {},
-       "{d}/out/000.mp4", "{d}/out/.tessormp4", false, ".mp4"},
-      {"/in/clip", "{d}/out", {}, {}, {}, "{d}/out/clip000", "{d}/out/clip",
-       false, ""},
-      {"/视频/剪辑 一.mkv", "{d}/输出", {"{d}/输出/剪辑 一000.mkv"}, {}, {},
-       "{d}/输出/剪辑 一001.mkv", "{d}/输出/剪辑 一.tessormkv", false, ".mkv"},
+      {"/in/clip.mp4",
+       "{d}/out",
+       {},
+       {},
+       {"{d}/out{/}clip000.mp4"},
+       "{d}/out{/}clip001.mp4",
+       "{d}/out{/}clip.tessormp4",
+       false,
+       ".mp4"},
+      {"/in/clip.mp4",
+       "{d}/my.out",
+       {},
+       {},
+       {},
+       "{d}/my.out{/}clip000.mp4",
+       "{d}/my.out{/}clip.tessormp4",
+       false,
+       ".mp4"},
+      {"/in/clip.DAT",
+       "{d}/out",
+       {},
+       {},
+       {},
+       "{d}/out{/}clip000.mp4",
+       "{d}/out{/}clip.tessorDAT",
+       true,
+       ".DAT"},
+      {"/in/clip.dat",
+       "{d}/out",
+       {},
+       {},
+       {},
+       "{d}/out{/}clip000.mp4",
+       "{d}/out{/}clip.tessordat",
+       true,
+       ".dat"},
+      {"/in/Clip.MP4",
+       "{d}/out",
+       {},
+       {},
+       {},
+       "{d}/out{/}Clip000.MP4",
+       "{d}/out{/}Clip.tessorMP4",
+       false,
+       ".MP4"},
+      {"/in/a.mp4",
+       "{d}/out",
+       {},
+       {},
+       {},
+       "{d}/out{/}a000.mp4",
+       "{d}/out{/}a.tessormp4",
+       false,
+       ".mp4"},
+      {"/in/take123.mp4",
+       "{d}/out",
+       {},
+       {},
+       {},
+       "{d}/out{/}take123000.mp4",
+       "{d}/out{/}take123.tessormp4",
+       false,
+       ".mp4"},
+      {"/in/my.video.mp4",
+       "{d}/out",
+       {},
+       {},
+       {},
+       "{d}/out{/}my.video000.mp4",
+       "{d}/out{/}my.video.tessormp4",
+       false,
+       ".mp4"},
+      {"/in/clip.mp4",
+       "",
+       {},
+       {},
+       {},
+       "clip000.mp4",
+       "clip.tessormp4",
+       false,
+       ".mp4"},
+      {"/in/.mp4",
+       "{d}/out",
+       {},
+       {},
+       {},
+       "{d}/out{/}000.mp4",
+       "{d}/out{/}.tessormp4",
+       false,
+       ".mp4"},
+      {"/in/clip",
+       "{d}/out",
+       {},
+       {},
+       {},
+       "{d}/out{/}clip000",
+       "{d}/out{/}clip",
+       false,
+       ""},
+      {"/视频/剪辑 一.mkv",
+       "{d}/输出",
+       {"{d}/输出{/}剪辑 一000.mkv"},
+       {},
+       {},
+       "{d}/输出{/}剪辑 一001.mkv",
+       "{d}/输出{/}剪辑 一.tessormkv",
+       false,
+       ".mkv"},
   };
   int index = 0;
   for (const NamingCase& c : cases) {
+#ifdef _WIN32
+    if (!c.danglingLinks.empty()) continue;  // wine makes no symbolic links
+#endif
     SCOPED_TRACE(c.input + " into \"" + c.outputDirectory + "\"");
     RunCase(c, Path("case" + std::to_string(index++)));
   }
@@ -152,7 +281,7 @@ TEST_F(Naming, AllCountersTakenFallsBackToTheClock) {
       Peer::GenerateOutputPath(p, "/in/clip.mp4", Dir(), true);
   const int64_t after = CurrentTimeMillis();
 
-  const std::string prefix = Dir() + "/clip_";
+  const std::string prefix = Dir() + kPathSeparator + "clip_";
   ASSERT_EQ(temporary.compare(0, prefix.size(), prefix), 0) << temporary;
   ASSERT_EQ(temporary.substr(temporary.size() - 4), ".mp4");
   const std::string millis =
@@ -178,7 +307,7 @@ TEST_F(Naming, NameThatDoesNotFitFailsWithoutCutting) {
   std::string cjk;
   for (int i = 0; i < 168; ++i) cjk += "视";  // 504 bytes
   const LengthCase cases[] = {
-      {std::string(504, 'a'), true},   // 504 + 3 + 4 = 511 bytes
+      {std::string(504, 'a'), true},  // 504 + 3 + 4 = 511 bytes
       {std::string(505, 'a'), false},
       {cjk, true},
       {cjk + "视", false},
@@ -190,7 +319,7 @@ TEST_F(Naming, NameThatDoesNotFitFailsWithoutCutting) {
     const std::string temporary =
         Peer::GenerateOutputPath(p, "/in/" + c.base + ".mp4", Dir(), true);
     if (c.fits) {
-      EXPECT_EQ(temporary, Dir() + "/" + c.base + "000.mp4");
+      EXPECT_EQ(temporary, Dir() + kPathSeparator + c.base + "000.mp4");
       EXPECT_EQ(Peer::Record(p).lastError, u"");
     } else {
       EXPECT_EQ(temporary, "");
@@ -206,10 +335,10 @@ TEST_F(Naming, DecryptionNamesComeFromTheMarker) {
     std::string input;
     std::string expected;
   } cases[] = {
-      {"/in/clip.tessormp4", "{d}/out/clip.mp4"},
-      {"D:\\in\\Clip.TESSORMKV", "{d}/out/Clip.MKV"},
-      {"/in/clip.mp4", "{d}/out/clip_dec.mp4"},
-      {"/in/clip", "{d}/out/clip_dec"},
+      {"/in/clip.tessormp4", "{d}/out{/}clip.mp4"},
+      {"D:\\in\\Clip.TESSORMKV", "{d}/out{/}Clip.MKV"},
+      {"/in/clip.mp4", "{d}/out{/}clip_dec.mp4"},
+      {"/in/clip", "{d}/out{/}clip_dec"},
   };
   for (const auto& c : cases) {
     CVideoProcessor p;
@@ -236,6 +365,9 @@ TEST_F(Naming, FinalNameFromTheTemporaryName) {
       {"clip000.MP4", true, ".dat", "clip.tessorMP4"},  // only .mp4 exactly
   };
   for (const auto& c : cases) {
+#ifdef _WIN32
+    if (c.temporary.back() == '.') continue;  // Windows drops a final dot
+#endif
     SCOPED_TRACE(c.temporary);
     CVideoProcessor p;
     WriteFile(Path(c.temporary), c.temporary);
@@ -258,12 +390,12 @@ TEST_F(Naming, FinalisationNeverReplacesAndKeepsTheTemporaryFile) {
   EXPECT_EQ(Peer::Record(p).finalOutputPath, u"earlier");
   EXPECT_EQ(Peer::Record(p).lastError,
             u"文件重命名失败: " + Utf16(Path("clip.tessormp4")) +
-                u", 错误代码: " + Utf16(std::to_string(EEXIST)));
+                u", 错误代码: " + Utf16(std::to_string(testing::kNameTaken)));
 
   EXPECT_EQ(Peer::FinalizeTempFile(p, Path("gone000.mp4"), ".mp4", false), 9);
   EXPECT_EQ(Peer::Record(p).lastError,
             u"文件重命名失败: " + Utf16(Path("gone.tessormp4")) +
-                u", 错误代码: " + Utf16(std::to_string(ENOENT)));
+                u", 错误代码: " + Utf16(std::to_string(testing::kNameMissing)));
 
   EXPECT_EQ(Peer::FinalizeTempFile(p, "", ".mp4", false), 1);
   EXPECT_EQ(Peer::Record(p).lastError, u"临时文件路径为空");
@@ -280,7 +412,8 @@ TEST_F(Naming, RenameReplacesTheDestinationOrReportsTheCode) {
 
   EXPECT_EQ(Peer::RenameOutputFile(p, Path("from"), Path("to")), 9);
   EXPECT_EQ(Peer::Record(p).lastError,
-            u"文件重命名失败，错误代码: " + Utf16(std::to_string(ENOENT)));
+            u"文件重命名失败，错误代码: " +
+                Utf16(std::to_string(testing::kNameMissing)));
 }
 
 TEST(GetFileExtension, FromTheLastDotOfTheWholePath) {

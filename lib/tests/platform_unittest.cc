@@ -11,15 +11,8 @@
 namespace tessor {
 namespace {
 
-// What the platform's calls answer for a name that is taken and for one
-// that is missing.
-#ifdef _WIN32
-constexpr int kNameTaken = 183;  // ERROR_ALREADY_EXISTS
-constexpr int kNameMissing = 2;  // ERROR_FILE_NOT_FOUND
-#else
-constexpr int kNameTaken = EEXIST;
-constexpr int kNameMissing = ENOENT;
-#endif
+using testing::kNameMissing;
+using testing::kNameTaken;
 
 class TempDir : public testing::ScratchDir {
  protected:

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,16 @@
 struct AVMD5;
 
 namespace tessor::testing {
+
+// What the platform's file calls answer for a name that is taken and for
+// one that is missing.
+#ifdef _WIN32
+constexpr int kNameTaken = 183;  // ERROR_ALREADY_EXISTS
+constexpr int kNameMissing = 2;  // ERROR_FILE_NOT_FOUND
+#else
+constexpr int kNameTaken = EEXIST;
+constexpr int kNameMissing = ENOENT;
+#endif
 
 // A fresh directory for one test, removed afterwards.
 class ScratchDir : public ::testing::Test {
