@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -26,6 +27,7 @@ extern "C" {
 #include "platform.h"
 #include "processor_impl.h"
 #include "progress_total.h"
+#include "read_back.h"
 
 namespace {
 
@@ -116,6 +118,22 @@ int WriteTrailerAndClose(AVFormatContext& output) {
     if (result >= 0) result = closed;
   }
   return result;
+}
+
+// Deletes the source only when the output is known to hold all of it: the
+// loop read the input to the end and the finished file reads back with the
+// packets the loop wrote. Empty when deleted, else the notice to leave.
+std::u16string DeleteSourceIfSafe(
+    const std::u16string& inputPath, bool inputReadCompletely,
+    const std::u16string& outputPath,
+    const std::vector<tessor::StreamTally>& written) {
+  if (!inputReadCompletely) return u"输入文件未能完整读取，已保留源文件";
+  if (!tessor::OutputReadsBackAsWritten(tessor::WideToUtf8(outputPath),
+                                        written)) {
+    return u"输出文件回读的数据包与写入的不一致，已保留源文件";
+  }
+  if (tessor::RemoveFile(inputPath) != 0) return u"删除源文件失败";
+  return std::u16string();
 }
 
 }  // namespace
@@ -250,12 +268,9 @@ int CVideoProcessor::ProcessVideoEncryption(const tagEncryptParams* params) {
       return result;
     }
     if (params->deleteSourceFile) {
-      // A copy that stopped at a read error may lack the rest of the input.
-      if (!d.inputReadCompletely) {
-        SetLastError(u"输入文件未能完整读取，已保留源文件");
-      } else if (tessor::RemoveFile(inputPath) != 0) {
-        SetLastError(u"删除源文件失败");
-      }
+      const std::u16string notice = DeleteSourceIfSafe(
+          inputPath, d.inputReadCompletely, d.finalOutputPath, d.written);
+      if (!notice.empty()) SetLastError(notice);
     }
     UpdateProgress(d.totalSteps, d.totalSteps, u"加密完成，正在做文件校验...");
     if (tessor::SmartFileVerify(d.finalOutputPath).empty()) {

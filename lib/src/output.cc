@@ -16,6 +16,7 @@ extern "C" {
 #include "av_error.h"
 #include "codec_support.h"
 #include "local_file.h"
+#include "payload_rewrites.h"
 #include "platform.h"
 #include "processor_impl.h"
 
@@ -250,6 +251,21 @@ StepFailure BuildOutput(const AVFormatContext& in, AVFormatContext& out,
   return CopyPrograms(in, out, map);
 }
 
+// Why the muxer would rewrite the transformed payloads of the chosen video
+// or audio stream; empty when it stores them as given.
+std::u16string RewriteRefusal(const AVFormatContext& out,
+                              const std::vector<int>& map, int video, int audio,
+                              int audioScrambleType) {
+  if (video >= 0) {
+    const std::u16string refusal =
+        tessor::VideoRewriteRefusal(out, *out.streams[map[video]], video);
+    if (!refusal.empty()) return refusal;
+  }
+  if (audio < 0 || !IsCopied(map, audio)) return std::u16string();
+  return tessor::AudioRewriteRefusal(out, *out.streams[map[audio]], audio,
+                                     audioScrambleType);
+}
+
 }  // namespace
 
 int CVideoProcessor::CreateOutputFile(const char* outputPath,
@@ -271,6 +287,10 @@ int CVideoProcessor::CreateOutputFile(const char* outputPath,
                  tessor::GetAVErrorDescription(created) + u")");
     return CreateOutputFailed;
   }
+  // A muxer's own bitstream filters would rewrite enciphered payloads (for
+  // VP9 they merge packets), and the per-packet keystream would no longer
+  // line up: packets are written exactly as the loop made them.
+  d.outputCtx->flags &= ~AVFMT_FLAG_AUTO_BSF;
   if (d.inputCtx == nullptr) {
     SetLastError(u"输出文件没有可写入的音视频流");
     return NoVideoStream;
@@ -280,6 +300,13 @@ int CVideoProcessor::CreateOutputFile(const char* outputPath,
   if (failure.code != Success) {
     SetLastError(failure.text);
     return failure.code;
+  }
+  const std::u16string refusal =
+      RewriteRefusal(*d.outputCtx, d.streamMap, d.videoStreamIndex,
+                     d.audioStreamIndex, d.audioEncryptType);
+  if (!refusal.empty()) {
+    SetLastError(refusal);
+    return CreateOutputFailed;
   }
   if (d.videoStreamIndex >= 0) {
     const std::u16string warning = CodecWarning(

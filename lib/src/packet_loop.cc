@@ -86,6 +86,7 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
     d.inputReadCompletely = false;
     tessor::DtsRepair dtsRepair(*d.outputCtx);
     const tessor::RealMediaFrames realMedia(*d.outputCtx);
+    d.written = tessor::EmptyTallies(d.outputCtx);
 
     int read = 0;
     while ((read = av_read_frame(d.inputCtx, packet)) >= 0) {
@@ -120,6 +121,9 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
         return texts.failureCode;
       }
       d.bytesProcessed += size;
+      tessor::StreamTally& tally = d.written[d.streamMap[index]];
+      ++tally.packets;
+      tally.bytes += size;
       guard.Release();
 
       if (d.inputFileSize <= 0) continue;

@@ -129,6 +129,31 @@ TEST_F(RunTest, DeletesTheSourceOnlyAfterSuccess) {
   EXPECT_FALSE(Exists(input));
 }
 
+// Cuts the finished temporary output in half before it is moved, as a
+// muxer that lost data would leave it.
+void CutTheFinishedOutput(uint32_t, uint32_t, const TessorChar* message,
+                          void* userData) {
+  if (Utf8(message) != "加密完成，正在最终化文件...") return;
+  const std::string& path = *static_cast<const std::string*>(userData);
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  ASSERT_EQ(truncate(path.c_str(), info.st_size / 2), 0);
+}
+
+TEST_F(RunTest, KeepsTheSourceWhenTheOutputDoesNotReadBackAsWritten) {
+  const std::string input = Sample("clip.mkv");
+  std::string temporary = outputDir_ + "/clip000.mkv";
+  tagEncryptParams params = Request(input, true);
+  params.progressCallback = CutTheFinishedOutput;
+  params.userData = &temporary;
+  CVideoProcessor processor;
+  ASSERT_EQ(processor.EncryptVideoFile(&params), 0);
+  EXPECT_TRUE(Exists(input));
+  EXPECT_TRUE(Exists(outputDir_ + "/clip.tessormkv"));
+  EXPECT_EQ(Utf8(processor.GetLastError()),
+            "输出文件回读的数据包与写入的不一致，已保留源文件");
+}
+
 struct FailureCase {
   const char* name;  // of the input, made as an MP4
   bool audioOnly;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -141,6 +142,7 @@ TEST_F(OutputTest, CarriesStreamsChaptersProgramsAndMetadata) {
   AVStream* video = AddStream(input, AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_H264);
   AVStream* audio = AddStream(input, AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_AAC);
   video->codecpar->codec_tag = MKTAG('a', 'v', 'c', '1');
+  SetExtradata(video->codecpar, std::string("\1dX\x1f\xff", 5));
   video->avg_frame_rate = video->r_frame_rate = {25, 1};
   video->disposition = AV_DISPOSITION_DEFAULT;
   video->duration = 1000;
@@ -248,7 +250,7 @@ TEST_F(OutputTest, TimeBaseRules) {
 TEST_F(OutputTest, StartCodeParameterSetsAreDropped) {
   AVStream* video = GiveVideoInput(AV_CODEC_ID_H264);
   SetExtradata(video->codecpar, std::string("\0\0\0\1gB", 6));
-  ASSERT_EQ(Create("out.mkv"), 0);
+  ASSERT_EQ(Create("out.avi"), 0);
   EXPECT_EQ(Output()->streams[0]->codecpar->extradata, nullptr);
   EXPECT_EQ(Output()->streams[0]->codecpar->extradata_size, 0);
 }
@@ -275,7 +277,7 @@ TEST_F(OutputTest, MissingDurationComesFromTheContainer) {
     Peer::Record(processor).inputCtx = input;
     Peer::Record(processor).videoStreamIndex = 0;
     input->duration = c[0];
-    AddStream(input, AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_H264)->duration =
+    AddStream(input, AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MPEG4)->duration =
         AV_NOPTS_VALUE;
     ASSERT_EQ(
         Peer::CreateOutputFile(processor, Path("out.mkv").c_str(), nullptr), 0);
@@ -288,7 +290,7 @@ TEST_F(OutputTest, AttachedPictureIsReferenced) {
   Peer::Record(processor_).inputCtx = input;
   Peer::Record(processor_).videoStreamIndex = 1;
   AVStream* cover = AddStream(input, AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MJPEG);
-  AddStream(input, AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_H264);
+  AddStream(input, AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MPEG4);
   cover->disposition = AV_DISPOSITION_ATTACHED_PIC;
   ASSERT_EQ(av_new_packet(&cover->attached_pic, 16), 0);
   cover->attached_pic.stream_index = 0;
@@ -329,9 +331,68 @@ TEST_F(OutputTest, WarnsOfDoubtfulPairings) {
   }
 }
 
+struct RefusalCase {
+  AVCodecID codec;
+  const char* extradata;  // empty: none
+  size_t extradataSize;
+  const char* name;
+  const char* refusal;  // empty: the output is created
+};
+
+// The chosen video stream is refused before the file exists exactly where
+// the muxer would parse its enciphered payloads.
+TEST_F(OutputTest, RefusesVideoThatTheMuxerWouldRewrite) {
+  constexpr char kAv1Mp4[] =
+      "视频流 0 (av1) 不能加密写入 mp4 容器：该容器会解析并改写AV1数据";
+  constexpr char kAv1Mkv[] =
+      "视频流 0 (av1) 不能加密写入 matroska 容器：该容器会解析并改写AV1数据";
+  const RefusalCase cases[] = {
+      {AV_CODEC_ID_AV1, "", 0, "out.mp4", kAv1Mp4},
+      {AV_CODEC_ID_AV1, "", 0, "out.mkv", kAv1Mkv},
+      {AV_CODEC_ID_AV1, "", 0, "out.avi", ""},
+      {AV_CODEC_ID_H264, "", 0, "out.mov",
+       "视频流 0 (h264) 为起始码格式，不能加密写入 mov 容器：该容器会把起始码改"
+       "写为长度前缀"},
+      {AV_CODEC_ID_H264, "\0\0\0\1gB", 6, "out.3gp",
+       "视频流 0 (h264) 为起始码格式，不能加密写入 3gp 容器：该容器会把起始码改"
+       "写为长度前缀"},
+      {AV_CODEC_ID_H264, "\1dX\x1f\xff", 5, "out.m4v", ""},
+      {AV_CODEC_ID_HEVC, "\0\0\1@\1\f\1", 7, "out.mkv",
+       "视频流 0 (hevc) 为起始码格式，不能加密写入 matroska "
+       "容器：该容器会把起始"
+       "码改写为长度前缀"},
+      {AV_CODEC_ID_HEVC, "\1\1`\0\0\0\x90", 7, "out.mkv", ""},
+      {AV_CODEC_ID_H264, "", 0, "out.flv", ""},
+      {AV_CODEC_ID_H264, "", 0, "out.avi", ""},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(std::string(avcodec_get_name(c.codec)) + " " + c.name);
+    CVideoProcessor processor;
+    AVFormatContext* input = avformat_alloc_context();
+    Peer::Record(processor).inputCtx = input;
+    Peer::Record(processor).videoStreamIndex = 0;
+    AVStream* video = AddStream(input, AVMEDIA_TYPE_VIDEO, c.codec);
+    if (c.extradataSize > 0) {
+      SetExtradata(video->codecpar, std::string(c.extradata, c.extradataSize));
+    }
+    const std::string path = Path(c.name);
+    const int result = Peer::CreateOutputFile(processor, path.c_str(), nullptr);
+    if (*c.refusal != 0) {
+      EXPECT_EQ(result, 9);
+      EXPECT_EQ(Utf8(processor.GetLastError()), c.refusal);
+      EXPECT_FALSE(Exists(path));
+    } else {
+      EXPECT_EQ(result, 0) << Utf8(processor.GetLastError());
+      EXPECT_TRUE(Exists(path));
+    }
+    Peer::CloseFiles(processor);
+    std::remove(path.c_str());
+  }
+}
+
 TEST_F(OutputTest, FailuresLeaveNoFile) {
   // Chosen video the muxer refuses; a WAV carries the audio only.
-  GiveVideoInput(AV_CODEC_ID_H264);
+  GiveVideoInput(AV_CODEC_ID_MPEG4);
   AddStream(Input(), AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_PCM_S16LE);
   EXPECT_EQ(Create("out.wav"), 9);
   EXPECT_EQ(LastError(), "输出格式不支持当前视频流");
@@ -354,7 +415,7 @@ TEST_F(OutputTest, FailuresLeaveNoFile) {
 // A name FFmpeg would read as a protocol (here: standard output) is a file.
 TEST_F(OutputTest, OutputIsALocalFile) {
   ASSERT_EQ(chdir(Dir().c_str()), 0);
-  GiveVideoInput(AV_CODEC_ID_H264);
+  GiveVideoInput(AV_CODEC_ID_MPEG4);
   ASSERT_EQ(Peer::CreateOutputFile(processor_, "pipe:1.mkv", nullptr), 0);
   EXPECT_TRUE(Exists(Path("pipe:1.mkv")));
 }

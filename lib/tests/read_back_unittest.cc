@@ -1,0 +1,101 @@
+// The read-back before a source is deleted: a finished output is compared
+// with what the packet loop wrote, stream by stream.
+#include "read_back.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "encrypt_run_support.h"
+#include "processor_test_peer.h"
+#include "test_support.h"
+
+namespace tessor::testing {
+namespace {
+
+class ReadBackTest : public ScratchDir {
+ protected:
+  // Encrypts a one-second sample of the extension; keeps the final output's
+  // path and the loop's tallies.
+  void Encrypt(const std::string& extension) {
+    const std::string input = Path("clip" + extension);
+    ASSERT_TRUE(MakeSample(input, 1.0));
+    const std::string outputDir = Path("out");
+    ASSERT_EQ(mkdir(outputDir.c_str(), 0755), 0);
+    CVideoProcessor processor;
+    const tagEncryptParams params = EncryptRequest(input, outputDir, "读回");
+    ASSERT_EQ(processor.EncryptVideoFile(&params), 0);
+    output_ = Utf8(ProcessorTestPeer::Record(processor).finalOutputPath);
+    written_ = ProcessorTestPeer::Record(processor).written;
+    ASSERT_EQ(written_.size(), 2u);
+  }
+
+  std::string output_;
+  std::vector<StreamTally> written_;
+};
+
+TEST_F(ReadBackTest, AFinishedOutputReadsBackAsWritten) {
+  Encrypt(".mkv");
+  EXPECT_EQ(written_[0].type, AVMEDIA_TYPE_VIDEO);
+  EXPECT_EQ(written_[0].packets, 25);
+  EXPECT_EQ(written_[1].type, AVMEDIA_TYPE_AUDIO);
+  EXPECT_GT(written_[1].bytes, 0);
+  EXPECT_TRUE(OutputReadsBackAsWritten(output_, written_));
+  // Readers may number the streams otherwise than the muxer did.
+  std::reverse(written_.begin(), written_.end());
+  EXPECT_TRUE(OutputReadsBackAsWritten(output_, written_));
+}
+
+TEST_F(ReadBackTest, AnyPacketOrByteOrStreamMoreOrLessIsSeen) {
+  Encrypt(".mkv");
+  for (size_t s = 0; s < written_.size(); ++s) {
+    SCOPED_TRACE(s);
+    for (const int64_t change : {-1, 1}) {
+      std::vector<StreamTally> tallies = written_;
+      tallies[s].packets += change;
+      EXPECT_FALSE(OutputReadsBackAsWritten(output_, tallies));
+      tallies = written_;
+      tallies[s].bytes += change;
+      EXPECT_FALSE(OutputReadsBackAsWritten(output_, tallies));
+    }
+    std::vector<StreamTally> tallies = written_;
+    tallies[s].type = AVMEDIA_TYPE_SUBTITLE;
+    EXPECT_FALSE(OutputReadsBackAsWritten(output_, tallies));
+  }
+  std::vector<StreamTally> tallies = written_;
+  tallies.push_back({AVMEDIA_TYPE_SUBTITLE, 1, 10});
+  EXPECT_FALSE(OutputReadsBackAsWritten(output_, tallies));
+  tallies = written_;
+  tallies.pop_back();
+  EXPECT_FALSE(OutputReadsBackAsWritten(output_, tallies));
+  // A stream the loop wrote nothing into leaves no trace to compare.
+  tallies = written_;
+  tallies.push_back({AVMEDIA_TYPE_SUBTITLE, 0, 0});
+  EXPECT_TRUE(OutputReadsBackAsWritten(output_, tallies));
+}
+
+TEST_F(ReadBackTest, AProgramStreamIsComparedByItsBytes) {
+  Encrypt(".mpg");
+  EXPECT_TRUE(OutputReadsBackAsWritten(output_, written_));
+  std::vector<StreamTally> tallies = written_;
+  tallies[0].packets += 1;
+  EXPECT_TRUE(OutputReadsBackAsWritten(output_, tallies));
+  tallies[0].bytes += 1;
+  EXPECT_FALSE(OutputReadsBackAsWritten(output_, tallies));
+}
+
+TEST_F(ReadBackTest, ACutOrMissingOutputFails) {
+  Encrypt(".mp4");
+  struct stat info {};
+  ASSERT_EQ(stat(output_.c_str(), &info), 0);
+  ASSERT_EQ(truncate(output_.c_str(), info.st_size - 1000), 0);
+  EXPECT_FALSE(OutputReadsBackAsWritten(output_, written_));
+  EXPECT_FALSE(OutputReadsBackAsWritten(Path("none.mp4"), written_));
+}
+
+}  // namespace
+}  // namespace tessor::testing
