@@ -57,14 +57,19 @@ void SetExtradata(AVCodecParameters* par, const std::string& bytes) {
   par->extradata_size = static_cast<int>(bytes.size());
 }
 
+// An input of one video stream of the codec, chosen as the run's video.
+AVStream* GiveVideoInput(CVideoProcessor& processor, AVCodecID codec,
+                         AVRational timeBase = {1, 1000}) {
+  AVFormatContext* input = avformat_alloc_context();
+  Peer::Record(processor).inputCtx = input;
+  Peer::Record(processor).videoStreamIndex = 0;
+  return AddStream(input, AVMEDIA_TYPE_VIDEO, codec, timeBase);
+}
+
 class OutputTest : public ScratchDir {
  protected:
-  // An input of one video stream of the codec, chosen as the run's video.
   AVStream* GiveVideoInput(AVCodecID codec, AVRational timeBase = {1, 1000}) {
-    AVFormatContext* input = avformat_alloc_context();
-    Peer::Record(processor_).inputCtx = input;
-    Peer::Record(processor_).videoStreamIndex = 0;
-    return AddStream(input, AVMEDIA_TYPE_VIDEO, codec, timeBase);
+    return testing::GiveVideoInput(processor_, codec, timeBase);
   }
   AVFormatContext* Input() { return Peer::Record(processor_).inputCtx; }
   AVFormatContext* Output() { return Peer::Record(processor_).outputCtx; }
@@ -320,10 +325,7 @@ TEST_F(OutputTest, WarnsOfDoubtfulPairings) {
   for (const WarningCase& c : cases) {
     SCOPED_TRACE(std::string(avcodec_get_name(c.codec)) + " " + c.name);
     CVideoProcessor processor;
-    AVFormatContext* input = avformat_alloc_context();
-    Peer::Record(processor).inputCtx = input;
-    Peer::Record(processor).videoStreamIndex = 0;
-    AddStream(input, AVMEDIA_TYPE_VIDEO, c.codec);
+    testing::GiveVideoInput(processor, c.codec);
     ASSERT_EQ(Peer::CreateOutputFile(processor, Path(c.name).c_str(), nullptr),
               0)
         << Utf8(processor.GetLastError());
@@ -368,10 +370,7 @@ TEST_F(OutputTest, RefusesVideoThatTheMuxerWouldRewrite) {
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(std::string(avcodec_get_name(c.codec)) + " " + c.name);
     CVideoProcessor processor;
-    AVFormatContext* input = avformat_alloc_context();
-    Peer::Record(processor).inputCtx = input;
-    Peer::Record(processor).videoStreamIndex = 0;
-    AVStream* video = AddStream(input, AVMEDIA_TYPE_VIDEO, c.codec);
+    AVStream* video = testing::GiveVideoInput(processor, c.codec);
     if (c.extradataSize > 0) {
       SetExtradata(video->codecpar, std::string(c.extradata, c.extradataSize));
     }
