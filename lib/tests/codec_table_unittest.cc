@@ -92,11 +92,14 @@ class CodecTableTest : public ScratchDir,
     for (size_t i = 0; i < count; ++i) {
       add(row.videos[i % row.videos.size()], row.audios[i % row.audios.size()]);
     }
+    const auto mayStop = [&](const std::string& video) {
+      return Contains(row.mayFail, video) || Contains(row.refused, video);
+    };
+    if (mayStop(row.videos.front())) return list;
     for (const std::string& audio : row.audios) {
       const bool met =
           std::any_of(list.begin(), list.end(), [&](const Combination& c) {
-            return c.audio == audio && !Contains(row.mayFail, c.video) &&
-                   !Contains(row.refused, c.video);
+            return c.audio == audio && !mayStop(c.video);
           });
       if (!met) add(row.videos.front(), audio);
     }
