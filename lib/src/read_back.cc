@@ -16,7 +16,8 @@ namespace {
 
 // A program stream cuts packets into packs and its reader hands out what
 // each pack carried; it also tells a stream's kind by probing its
-// (enciphered) bytes. Only the bytes of its streams can be compared.
+// (enciphered) bytes. Only the bytes of its streams, of whatever kind, can
+// be compared.
 bool KeepsPacketBoundaries(const AVFormatContext& context) {
   return std::strcmp(context.iformat->name, "mpeg") != 0;
 }
@@ -47,6 +48,14 @@ bool TallyFile(const std::string& path, std::vector<StreamTally>& tallies,
   return read == AVERROR_EOF;
 }
 
+// Video and audio carry what the run transforms and what the user watches.
+// Subtitles are copied as they are, and muxers add to them (the MP4 muxer
+// fills the gaps between cues with empty samples); data streams are never
+// copied, so one in the output is the muxer's own (a MOV timecode track).
+bool IsCompared(AVMediaType type) {
+  return type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO;
+}
+
 // Streams without packets are left out (a headerless container has no trace
 // of them), and readers may number streams in another order than the muxer
 // did, so the tallies are compared as sorted lists.
@@ -55,10 +64,10 @@ std::vector<std::tuple<int, int64_t, int64_t>> Comparable(
   std::vector<std::tuple<int, int64_t, int64_t>> list;
   for (const StreamTally& tally : tallies) {
     if (tally.packets == 0) continue;
-    if (keepsBoundaries) {
-      list.emplace_back(tally.type, tally.packets, tally.bytes);
-    } else {
+    if (!keepsBoundaries) {
       list.emplace_back(AVMEDIA_TYPE_UNKNOWN, 0, tally.bytes);
+    } else if (IsCompared(tally.type)) {
+      list.emplace_back(tally.type, tally.packets, tally.bytes);
     }
   }
   std::sort(list.begin(), list.end());

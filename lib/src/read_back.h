@@ -1,6 +1,7 @@
 // The safety net before a source is deleted: the finished output, demuxed
-// again without parsers and without decoding, must hold for every stream the
-// packets and payload bytes the packet loop handed its muxer. A muxer that
+// again without parsers and without decoding, must hold for every video and
+// audio stream the packets and payload bytes the packet loop handed its
+// muxer. A muxer that
 // rewrote, merged or dropped enciphered payloads shows here, whichever
 // codec or container it was.
 #ifndef TESSOR_READ_BACK_H

@@ -19,11 +19,14 @@ namespace {
 
 class ReadBackTest : public ScratchDir {
  protected:
-  // Encrypts a one-second sample of the extension; keeps the final output's
-  // path and the loop's tallies.
-  void Encrypt(const std::string& extension) {
+  // Encrypts a one-second sample of the extension, made by ffmpeg with the
+  // arguments when there are any; keeps the final output's path and the
+  // loop's tallies.
+  void Encrypt(const std::string& extension,
+               const std::string& arguments = "") {
     const std::string input = Path("clip" + extension);
-    ASSERT_TRUE(MakeSample(input, 1.0));
+    ASSERT_TRUE(arguments.empty() ? MakeSample(input, 1.0)
+                                  : RunFfmpeg(arguments, input));
     const std::string outputDir = Path("out");
     ASSERT_EQ(mkdir(outputDir.c_str(), 0755), 0);
     CVideoProcessor processor;
@@ -31,7 +34,7 @@ class ReadBackTest : public ScratchDir {
     ASSERT_EQ(processor.EncryptVideoFile(&params), 0);
     output_ = Utf8(ProcessorTestPeer::Record(processor).finalOutputPath);
     written_ = ProcessorTestPeer::Record(processor).written;
-    ASSERT_EQ(written_.size(), 2u);
+    ASSERT_GE(written_.size(), 2u);
   }
 
   std::string output_;
@@ -67,7 +70,7 @@ TEST_F(ReadBackTest, AnyPacketOrByteOrStreamMoreOrLessIsSeen) {
     EXPECT_FALSE(OutputReadsBackAsWritten(output_, tallies));
   }
   std::vector<StreamTally> tallies = written_;
-  tallies.push_back({AVMEDIA_TYPE_SUBTITLE, 1, 10});
+  tallies.push_back({AVMEDIA_TYPE_AUDIO, 1, 10});
   EXPECT_FALSE(OutputReadsBackAsWritten(output_, tallies));
   tallies = written_;
   tallies.pop_back();
@@ -75,6 +78,24 @@ TEST_F(ReadBackTest, AnyPacketOrByteOrStreamMoreOrLessIsSeen) {
   // A stream the loop wrote nothing into leaves no trace to compare.
   tallies = written_;
   tallies.push_back({AVMEDIA_TYPE_SUBTITLE, 0, 0});
+  EXPECT_TRUE(OutputReadsBackAsWritten(output_, tallies));
+}
+
+// Subtitles pass unchanged and muxers add to them; a data stream in the
+// output is the muxer's own. Neither keeps a source.
+TEST_F(ReadBackTest, SubtitlesAndTheMuxersOwnStreamsAreNotCompared) {
+  WriteFile(Path("subs.srt"),
+            "1\n00:00:00,000 --> 00:00:00,300\nfirst\n\n"
+            "2\n00:00:00,700 --> 00:00:01,000\nsecond\n");
+  Encrypt(".mp4",
+          "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 "
+          "-f lavfi -i sine=duration=1 -i '" +
+              Path("subs.srt") + "' -c:s mov_text -timecode 01:00:00:00");
+  ASSERT_EQ(written_.size(), 3u);
+  EXPECT_EQ(written_[2].type, AVMEDIA_TYPE_SUBTITLE);
+  EXPECT_TRUE(OutputReadsBackAsWritten(output_, written_));
+  std::vector<StreamTally> tallies = written_;
+  tallies[2].packets += 1;
   EXPECT_TRUE(OutputReadsBackAsWritten(output_, tallies));
 }
 
