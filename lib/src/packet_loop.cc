@@ -103,6 +103,9 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
       }
       FixStreamTimestamps(packet);
       dtsRepair.Apply(*packet);
+      // What the output's reader gives back of this packet: the RealMedia
+      // reader makes again the slice table its writer is not given.
+      const int64_t readBack = packet->size > 0 ? packet->size : 0;
       if (!realMedia.Adapt(*packet)) {
         SetLastError(u"RealMedia封装器无法写入多分片的RealVideo帧");
         return texts.failureCode;
@@ -123,7 +126,7 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
       d.bytesProcessed += size;
       tessor::StreamTally& tally = d.written[d.streamMap[index]];
       ++tally.packets;
-      tally.bytes += size;
+      tally.bytes += readBack;
       guard.Release();
 
       if (d.inputFileSize <= 0) continue;

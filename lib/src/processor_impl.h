@@ -38,8 +38,9 @@ struct CVideoProcessor::Impl {
   // ends the loop like the end of the input does, but then the copy may lack
   // the rest, and the source must not be deleted.
   bool inputReadCompletely = false;
-  // Per output stream, what the last packet loop handed the muxer; the
-  // output is read back against it before the source may be deleted.
+  // Per output stream, the packets the last packet loop wrote, as the
+  // output's reader should give them back; the output is read back against
+  // it before the source may be deleted.
   std::vector<tessor::StreamTally> written;
 };
 

@@ -1,7 +1,6 @@
 // The safety net before a source is deleted: the finished output, demuxed
 // again without parsers and without decoding, must hold for every video and
-// audio stream the packets and payload bytes the packet loop handed its
-// muxer. A muxer that
+// audio stream the packets and payload bytes the packet loop wrote. A muxer that
 // rewrote, merged or dropped enciphered payloads shows here, whichever
 // codec or container it was.
 #ifndef TESSOR_READ_BACK_H
@@ -19,7 +18,8 @@ struct AVFormatContext;
 
 namespace tessor {
 
-// What the loop wrote into one output stream.
+// What the loop wrote into one output stream, counted as the output's
+// reader should give it back.
 struct StreamTally {
   AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
   int64_t packets = 0;

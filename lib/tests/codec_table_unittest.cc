@@ -141,12 +141,14 @@ TEST_P(CodecTableTest, EveryCombinationRoundTripsIsRefusedOrFailsCleanly) {
       std::cout << " (" << run.code << ") " << run.text;
     }
     std::cout << "\n";
-    if (Contains(row.refused, c.video) || Contains(row.refused, c.audio)) {
+    // A video that may fail may stop the run before its audio is judged.
+    const bool videoMayFail = Contains(row.mayFail, c.video);
+    const bool audioRefused = Contains(row.refused, c.audio);
+    if (Contains(row.refused, c.video) || (audioRefused && !videoMayFail)) {
       EXPECT_EQ(run.outcome, Outcome::kRefused);
-    } else if (!Contains(row.mayFail, c.video) &&
-               !Contains(row.mayFail, c.audio)) {
+    } else if (!videoMayFail && !Contains(row.mayFail, c.audio)) {
       EXPECT_EQ(run.outcome, Outcome::kRoundTrip) << run.text;
-    } else {
+    } else if (!audioRefused) {
       EXPECT_NE(run.outcome, Outcome::kRefused) << run.text;
     }
   }
@@ -174,7 +176,7 @@ const std::vector<std::string> kAviVideos = {
     "mpeg1video", "mpeg2video", "mpeg4",  "msmpeg4v2",  "msmpeg4",
     "h263",       "flv",        "wmv1",   "wmv2",       "mjpeg",
     "libtheora",  "rv10",       "rv20"};
-// What the program-stream muxer writes as video of its own.
+// Video of program streams, a Video CD's (.dat) included.
 const std::vector<std::string> kProgramStreamVideos = {
     "mpeg1video", "mpeg2video", "libx264", "mpeg4"};
 
@@ -190,22 +192,13 @@ const std::vector<std::string> kMovOutsideCodecList = {
     "msmpeg4v2", "flv", "wmv1", "wmv2", "libtheora"};
 const std::vector<std::string> kMatroskaOutsideCodecList = {
     "msmpeg4v2", "h263", "flv", "wmv1", "wmv2"};
-// Packets the muxer takes only after a DTS repair: ADPCM blocks in AVI,
-// H.264 with B-frames in a program stream.
-const std::vector<std::string> kNeedsTimestampRepair = {
-    "adpcm_ms", "adpcm_ima_wav", "libx264"};
-// AC-3 in an MP4 header written before the first packet.
-const std::vector<std::string> kNeedsMoovDelay = {"ac3", "eac3"};
+// The program-stream writer stores no MPEG-4 part 2 video.
+const std::vector<std::string> kNotInProgramStreams = {"mpeg4"};
 
 INSTANTIATE_TEST_SUITE_P(
     Containers, CodecTableTest,
     ::testing::Values(
-        Row{".mp4",
-            "",
-            kMp4Videos,
-            kMp4Audios,
-            kNeedsMoovDelay,
-            {"libaom-av1"}},
+        Row{".mp4", "", kMp4Videos, kMp4Audios, {}, {"libaom-av1"}},
         // The muxer's own codec list, which the run follows, leaves out
         // video that ffmpeg writes into MOV all the same.
         Row{".mov",
@@ -241,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
             "mpeg",
             kProgramStreamVideos,
             {"mp2", "ac3", "libmp3lame"},
-            kNeedsMoovDelay,
+            {},
             {"libx264"}},
         // At normal compliance the Matroska muxer takes only codecs of its
         // own list, not the Windows ones ffmpeg writes through VFW.
@@ -253,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
             kMatroskaOutsideCodecList,
             {"libaom-av1"}},
         // RealVideo in RealMedia, and other content under the same name.
-        Row{".rmvb", "rm", {"rv10", "rv20"}, {"ac3"}, {"rv10", "rv20"}, {}},
+        Row{".rmvb", "rm", {"rv10", "rv20"}, {"ac3"}, {}, {}},
         Row{".rmvb",
             "matroska",
             {"libx264", "libvpx-vp9"},
@@ -265,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
             kAviVideos,
             {"libmp3lame", "pcm_s16le", "adpcm_ms", "ac3", "mp2",
              "adpcm_ima_wav"},
-            kNeedsTimestampRepair,
+            {},
             {}},
         Row{".wmv", "asf", kAsfVideos, kAsfAudios, {}, {}},
         Row{".asf", "", kAsfVideos, kAsfAudios, {}, {}},
@@ -277,14 +270,14 @@ INSTANTIATE_TEST_SUITE_P(
             {}},
         // LPCM (read back as DVD LPCM) loses its first bytes to the muxer.
         Row{".mpeg", "", kProgramStreamVideos, kProgramStreamAudios,
-            kNeedsTimestampRepair, kLpcm},
+            kNotInProgramStreams, kLpcm},
         Row{".mpg", "mpeg", kProgramStreamVideos, kProgramStreamAudios,
-            kNeedsTimestampRepair, kLpcm},
+            kNotInProgramStreams, kLpcm},
         Row{".vob",
             "",
             {"mpeg2video", "mpeg1video", "libx264"},
             {"ac3", "mp2", "pcm_dvd"},
-            kNeedsTimestampRepair,
+            {},
             kLpcm}),
     [](const ::testing::TestParamInfo<Row>& info) {
       return std::string(info.param.extension + 1) +
