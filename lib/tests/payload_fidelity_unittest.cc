@@ -130,7 +130,24 @@ INSTANTIATE_TEST_SUITE_P(
               "@/h264.mkv"}},
             Outcome::kRefused,
             "视频流 0 (h264) 为起始码格式，不能加密写入 matroska 容器："
-            "该容器会把起始码改写为长度前缀"}),
+            "该容器会把起始码改写为长度前缀"},
+        // The MP4 muxer used to drop every AC-3 packet whose scrambled
+        // header it could not parse, and the run passed without audio.
+        FixtureCase{"ac3_whole_scramble_m4v",
+                    {{std::string(kVideoAndTone) + "-c:v libx264 -c:a ac3",
+                      "@/ac3.m4v"}},
+                    Outcome::kRefused,
+                    "音频流 1 (ac3) 不能加密写入 ipod 容器："
+                    "该容器会读取帧头并丢弃无法解析的数据包"},
+        // The program-stream muxer replaces each DVD LPCM packet's first
+        // bytes, which were scrambled.
+        FixtureCase{
+            "dvd_lpcm_mpg",
+            {{std::string(kVideoAndTone) + "-c:v mpeg1video -c:a pcm_dvd",
+              "@/lpcm.mpg"}},
+            Outcome::kRefused,
+            "音频流 1 (pcm_dvd) 不能加密写入 mpeg 容器："
+            "该容器会改写每个数据包的前3个字节"}),
     [](const ::testing::TestParamInfo<FixtureCase>& info) {
       return std::string(info.param.name);
     });
