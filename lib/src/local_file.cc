@@ -20,7 +20,14 @@ int OpenLocalInput(AVFormatContext** context, const std::string& path,
                    AVDictionary** options) {
   // FFmpeg's file protocol would wait in its open for a FIFO's writer; the
   // library's own open refuses anything but a regular file at once.
-  if (!OpenFileForReading(Utf8ToWide(path))) return AVERROR(errno);
+  if (!OpenFileForReading(Utf8ToWide(path))) {
+    const int error = AVERROR(errno);
+    // As avformat_open_input does on failure: a context the caller
+    // allocated (to set its flags) is freed.
+    avformat_free_context(*context);
+    *context = nullptr;
+    return error;
+  }
   Dictionary own;
   AVDictionary** used = options != nullptr ? options : own.Address();
   av_dict_set(used, "protocol_whitelist", kFileProtocolOnly, 0);

@@ -15,8 +15,9 @@ namespace tessor {
 std::string LocalFileUrl(const std::string& path);
 
 // avformat_open_input on the regular file at path; anything else fails at
-// once. options (may be null) are the caller's probing options, to which the
-// whitelist is added.
+// once and, like a failed avformat_open_input, frees *context. options (may
+// be null) are the caller's probing options, to which the whitelist is
+// added.
 int OpenLocalInput(AVFormatContext** context, const std::string& path,
                    AVDictionary** options);
 
