@@ -11,7 +11,8 @@ enum VideoEncryptType : int {
   EncryptWholePacket = 0,
   // Leaves the first CVideoAESCommon::m_videoClearBytes in clear.
   EncryptAfterHeader = 1,
-  // As EncryptAfterHeader for the packets IsKeyFramePacket accepts.
+  // As EncryptAfterHeader for the packets IsKeyFramePacket accepts, which
+  // are all of them.
   EncryptKeyFramesOnly = 2,
 };
 

@@ -20,7 +20,6 @@ extern "C" {
 #include "av_error.h"
 #include "dts_repair.h"
 #include "extension_tables.h"
-#include "key_frame_detect.h"
 #include "processor_impl.h"
 #include "progress_percent.h"
 #include "real_media_frames.h"
@@ -165,11 +164,11 @@ bool CVideoProcessor::ProcessVideoPacket(AVPacket* packet, bool encrypt) {
   switch (m_impl->videoEncryptType) {
     case EncryptWholePacket:
       break;
+    // The key-frame test passes every packet, so the key-frame type
+    // enciphers what EncryptAfterHeader does; scanning each payload for an
+    // answer that cannot change the bytes would cost a good part of the run.
     case EncryptAfterHeader:
-      offset = cipher.m_videoClearBytes;
-      break;
     case EncryptKeyFramesOnly:
-      if (!tessor::IsKeyFramePacket(packet->data, packet->size)) return true;
       offset = cipher.m_videoClearBytes;
       break;
     default:

@@ -85,6 +85,8 @@ TEST_F(PacketTest, VideoPayloadByType) {
       {EncryptAfterHeader, 20, true, -1},
       {EncryptAfterHeader, 21, true, 20},
       {EncryptAfterHeader, 500, true, 20},
+      {EncryptKeyFramesOnly, 20, true, -1},
+      {EncryptKeyFramesOnly, 21, true, 20},
       {EncryptKeyFramesOnly, 500, true, 20},
       {3, 500, false, -1},
       {EncryptAfterHeader, 0, false, -1},
