@@ -1,9 +1,6 @@
 #include "cipher.h"
 
-#include <cryptopp/aes.h>
-#include <cryptopp/filters.h>
 #include <cryptopp/misc.h>
-#include <cryptopp/modes.h>
 #include <cryptopp/secblock.h>
 #include <cryptopp/sha.h>
 
@@ -68,6 +65,7 @@ CAESEncryption::CAESEncryption(const std::string& password)
     : m_key{}, m_iv{}, m_keyReady(false) {
   if (!m_keyReady) {
     DeriveKeyAndIV(password, m_key, m_iv);
+    m_counterMode.SetKeyWithIV(m_key, sizeof(m_key), m_iv, sizeof(m_iv));
     m_keyReady = true;
   }
 }
@@ -102,28 +100,24 @@ bool CAESEncryption::Transform(const uint8_t* in, uint32_t inLen, uint8_t* out,
     *outLen = inLen;
     return false;
   }
-  const std::string prefix(failurePrefix);
   try {
-    // A fresh cipher per call: every packet starts again at the initial
-    // counter block, which is what stored files rely on.
-    CryptoPP::CTR_Mode<CryptoPP::AES>::Encryption cipher;
-    cipher.SetKeyWithIV(m_key, sizeof(m_key), m_iv, sizeof(m_iv));
-    CryptoPP::ArraySource source(
-        in, inLen, true,
-        new CryptoPP::StreamTransformationFilter(
-            cipher, new CryptoPP::ArraySink(out, inLen)));
+    // Every call starts again at the initial counter block, which is what
+    // stored files rely on; the rewind also drops the keystream bytes the
+    // last call left unused.
+    m_counterMode.Resynchronize(m_iv, sizeof(m_iv));
+    m_counterMode.ProcessData(out, in, inLen);
     *outLen = inLen;
     return true;
   } catch (const CryptoPP::Exception& e) {
-    DebugOutput(prefix + " - CryptoPP异常: ");
+    DebugOutput(std::string(failurePrefix) + " - CryptoPP异常: ");
     DebugOutput(e.what());
     DebugOutput("\n");
   } catch (const std::exception& e) {
-    DebugOutput(prefix + " - 标准异常: ");
+    DebugOutput(std::string(failurePrefix) + " - 标准异常: ");
     DebugOutput(e.what());
     DebugOutput("\n");
   } catch (...) {
-    DebugOutput(prefix + " - 未知异常\n");
+    DebugOutput(std::string(failurePrefix) + " - 未知异常\n");
   }
   return false;
 }

@@ -3,6 +3,9 @@
 #ifndef TESSOR_CIPHER_H
 #define TESSOR_CIPHER_H
 
+#include <cryptopp/aes.h>
+#include <cryptopp/modes.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,6 +55,9 @@ class CAESEncryption : public IEncryption {
   uint8_t m_key[32];
   uint8_t m_iv[16];
   bool m_keyReady;
+  // Keyed once and rewound to m_iv for every call: a packet then costs no
+  // key schedule and no filter chain. Crypto++ wipes its key schedule.
+  CryptoPP::CTR_Mode<CryptoPP::AES>::Encryption m_counterMode;
 };
 
 class CVideoAES {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace tessor {
@@ -154,6 +155,39 @@ TEST(CVideoAESCommon, PacketOffsetsAndTheFixedKeystream) {
   EXPECT_EQ(again, whole) << "every packet starts again at the initial counter";
   ASSERT_TRUE(holder.DecryptPacketData(again.data(), 20, 0));
   EXPECT_EQ(again, plain);
+}
+
+// The holder's keyed cipher serves packet after packet: a packet whose
+// length leaves part of a keystream block unused, or one of the other
+// direction, must not shift the keystream of the next.
+TEST(CVideoAESCommon, ConsecutivePacketsOfMixedSizesMatchFreshCiphers) {
+  CVideoAESCommon reused;
+  ASSERT_TRUE(reused.InitializeEncryption("secret"));
+  const Bytes stream = OpenSslKeystream("secret", 1000);
+  bool encrypt = true;
+  for (uint32_t size : {5u, 37u, 1u, 16u, 1000u, 3u, 33u, 21u, 17u}) {
+    for (uint32_t offset : {0u, 20u}) {
+      SCOPED_TRACE(std::to_string(size) + " bytes from " +
+                   std::to_string(offset));
+      const Bytes plain = Pattern(size);
+      Bytes expected = plain;
+      for (uint32_t i = offset; i < size; ++i)
+        expected[i] ^= stream[i - offset];
+
+      Bytes data = plain;
+      ASSERT_TRUE(encrypt
+                      ? reused.EncryptPacketData(data.data(), size, offset)
+                      : reused.DecryptPacketData(data.data(), size, offset));
+      EXPECT_EQ(data, expected);
+      encrypt = !encrypt;
+
+      CVideoAESCommon fresh;
+      ASSERT_TRUE(fresh.InitializeEncryption("secret"));
+      Bytes alone = plain;
+      ASSERT_TRUE(fresh.EncryptPacketData(alone.data(), size, offset));
+      EXPECT_EQ(alone, data);
+    }
+  }
 }
 
 TEST(CVideoAESCommon, RefusesWithoutCipherDataOrPayload) {
