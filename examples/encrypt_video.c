@@ -1,4 +1,5 @@
-/* Encrypts one video file: encrypt_video INPUT OUTPUT_DIRECTORY PASSWORD.
+/* Encrypts one video file: encrypt_video INPUT OUTPUT_DIRECTORY PASSWORD
+ * [--delete-source]; the last deletes the input after a finished run.
  * Shows the run's progress as a bar and prints the result code, then the
  * final path and digest, or the last error text. */
 #include <stdio.h>
@@ -118,12 +119,17 @@ static void show_progress(uint32_t current, uint32_t total,
 }
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    fprintf(stderr, "usage: %s INPUT OUTPUT_DIRECTORY PASSWORD\n", argv[0]);
+  const int deleteSource =
+      argc == 5 && strcmp(argv[4], "--delete-source") == 0;
+  if (argc != 4 && !deleteSource) {
+    fprintf(stderr,
+            "usage: %s INPUT OUTPUT_DIRECTORY PASSWORD [--delete-source]\n",
+            argv[0]);
     return 2;
   }
   static tagEncryptParams params;
   params.progressCallback = show_progress;
+  params.deleteSourceFile = deleteSource;
   Library lib;
   if (!load_library(&lib)) {
     fprintf(stderr, "cannot load TessorLib\n");
