@@ -77,11 +77,14 @@ bool MakeWithFfmpeg(const std::string& arguments, const std::string& output) {
       "ffmpeg -nostdin -y -loglevel error " + arguments + " '" + output + "'";
   if (std::system(command.c_str()) != 0) return false;
   const std::string store = FixtureStore();
-  if (store.empty()) return true;
+  // A first pass that writes to /dev/null leaves nothing to keep.
+  std::error_code error;
+  if (store.empty() || !fs::is_regular_file(fs::u8path(output), error)) {
+    return true;
+  }
   // Renamed into place whole: tests running at once may make the same file.
   const std::string kept = store + "/" + FixtureKey(arguments, output);
   const std::string partial = kept + "." + std::to_string(getpid());
-  std::error_code error;
   fs::create_directories(store, error);
   return CopyFile(output, partial) &&
          std::rename(partial.c_str(), kept.c_str()) == 0;
