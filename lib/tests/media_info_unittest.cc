@@ -1,6 +1,13 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#define NOMINMAX
+#include <sys/utime.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
+#endif
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -24,6 +31,8 @@ extern "C" {
 namespace {
 
 using Peer = ProcessorTestPeer;
+using tessor::testing::HostString;
+using tessor::testing::HostText;
 using tessor::testing::MakeSample;
 using tessor::testing::RunFfmpeg;
 using tessor::testing::Utf16;
@@ -44,17 +53,43 @@ std::string H264WithKeyInterval(const std::string& source, int interval) {
 
 // ffprobe's reading of one field of the first video stream, "N/A" included.
 std::string ProbeVideoField(const std::string& path, const std::string& field) {
-  const std::string command =
-      "ffprobe -v error -select_streams v:0 -show_entries stream=" + field +
-      " -of default=nw=1:nk=1 '" + path + "'";
-  const std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"),
-                                                   pclose);
-  std::string out;
-  char buffer[256];
-  while (pipe && fgets(buffer, sizeof(buffer), pipe.get())) out += buffer;
-  while (!out.empty() && out.back() == '\n') out.pop_back();
+  std::string out = tessor::testing::RunFfprobe(
+      "-select_streams v:0 -show_entries stream=" + field +
+          " -of default=nw=1:nk=1",
+      path);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
+    out.pop_back();
+  }
   return out;
 }
+
+// Sets both the access and the modification time of path.
+bool SetFileTimes(const std::string& path, std::time_t when) {
+#ifdef _WIN32
+  struct _utimbuf times = {when, when};
+  return _wutime(HostText(path).c_str(), &times) == 0;
+#else
+  const struct timespec times[2] = {{when, 0}, {when, 0}};
+  return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+#endif
+}
+
+#ifdef _WIN32
+// The creation time the file system keeps for path, asked of Windows
+// directly.
+std::time_t CreationTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(HostText(path).c_str(), GetFileExInfoStandard,
+                            &data)) {
+    return -1;
+  }
+  const ULARGE_INTEGER since1601{{data.ftCreationTime.dwLowDateTime,
+                                  data.ftCreationTime.dwHighDateTime}};
+  // 100-nanosecond units from 1601-01-01 to 1970-01-01.
+  return static_cast<std::time_t>(
+      (since1601.QuadPart - 116444736000000000ULL) / 10000000);
+}
+#endif
 
 std::time_t LocalEpoch(int year, int month, int day, int hour, int minute,
                        int second) {
@@ -71,7 +106,7 @@ std::time_t LocalEpoch(int year, int month, int day, int hour, int minute,
 
 // Reads a time the library wrote back into seconds, -1 when it is no such
 // time.
-std::time_t ParseLocalTime(const std::u16string& text) {
+std::time_t ParseLocalTime(const TessorChar* text) {
   int y, mo, d, h, mi, s;
   if (std::sscanf(Utf8(text).c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi,
                   &s) != 6) {
@@ -116,7 +151,7 @@ TEST_F(MediaInfo, RecordOfGeneratedFiles) {
                                     : RunFfmpeg(c.arguments, path));
     tagVideoFileInfo info;
     std::memset(&info, 0xA5, sizeof(info));
-    ASSERT_EQ(GetVideoFileInfo(Utf16(path).c_str(), &info), Success)
+    ASSERT_EQ(GetVideoFileInfo(HostText(path).c_str(), &info), Success)
         << Utf8(GetLastErrorMessage());
     EXPECT_EQ(info.durationSeconds, c.duration);
     EXPECT_EQ(info.fileSize,
@@ -148,24 +183,29 @@ TEST_F(MediaInfo, TimesAreLocalAndWithoutLeadingZeros) {
     // A new file each time: ffmpeg rewrites an existing one in place, which
     // keeps its birth time from before this case.
     std::remove(path.c_str());
-    const std::time_t before = std::time(nullptr);
+    [[maybe_unused]] const std::time_t before = std::time(nullptr);
     ASSERT_TRUE(MakeSample(path, 1.0, true));
-    const struct timespec times[2] = {{c.modified, 0}, {c.modified, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    const std::time_t after = std::time(nullptr);
+    ASSERT_TRUE(SetFileTimes(path, c.modified));
+    [[maybe_unused]] const std::time_t after = std::time(nullptr);
 
     tagVideoFileInfo info;
-    ASSERT_EQ(GetVideoFileInfo(Utf16(path).c_str(), &info), Success);
-    EXPECT_EQ(std::u16string(info.modificationTime), c.text);
-    // Birth time, or the status change of setting the time: both are now.
+    ASSERT_EQ(GetVideoFileInfo(HostText(path).c_str(), &info), Success);
+    EXPECT_EQ(Utf16(info.modificationTime), c.text);
     const std::time_t created = ParseLocalTime(info.creationTime);
+#ifdef _WIN32
+    // What Windows keeps as the creation time (wine, which has no birth
+    // times, keeps the modification time).
+    EXPECT_EQ(created, CreationTime(path));
+#else
+    // Birth time, or the status change of setting the time: both are now.
     EXPECT_GE(created, before - 1);
     EXPECT_LE(created, after + 1);
+#endif
   }
 }
 
 TEST_F(MediaInfo, FileWithoutVideoGivesFourAndAZeroRecord) {
-  const std::u16string path = Utf16(Path("tone.m4a"));
+  const HostString path = HostText(Path("tone.m4a"));
   ASSERT_TRUE(RunFfmpeg("-f lavfi -i sine=duration=1", Utf8(path)));
   using Export = int (*)(const TessorChar*, tagVideoFileInfo*);
   for (const Export call : {Export{GetVideoFileInfo}, Export{GetVideoInfo}}) {
@@ -184,7 +224,7 @@ TEST_F(MediaInfo, FileWithoutVideoGivesFourAndAZeroRecord) {
   EXPECT_EQ(VideoProcessor_GetFileInfo(processor, path.c_str(), &info),
             NoVideoStream);
   EXPECT_TRUE(IsAllZero(info));
-  EXPECT_EQ(std::u16string(processor->GetLastError()), u"视频文件没有视频流");
+  EXPECT_EQ(Utf16(processor->GetLastError()), u"视频文件没有视频流");
   EXPECT_EQ(g_lastErrorMessage, u"earlier");
   DestroyVideoProcessor(processor);
 }
@@ -202,8 +242,8 @@ TEST_F(MediaInfo, CodecWithoutDecoderLeavesOnlyTheNameEmpty) {
   tessor::testing::WriteFile(path, bytes);
 
   tagVideoFileInfo info;
-  ASSERT_EQ(GetVideoFileInfo(Utf16(path).c_str(), &info), Success);
-  EXPECT_EQ(std::u16string(info.codecName), u"");
+  ASSERT_EQ(GetVideoFileInfo(HostText(path).c_str(), &info), Success);
+  EXPECT_EQ(Utf16(info.codecName), u"");
   EXPECT_EQ(info.width, 160);
   EXPECT_EQ(info.frameRate, 25);
   EXPECT_EQ(Utf8(info.formatName), "avi");
@@ -218,7 +258,7 @@ TEST_F(MediaInfo, HeldProcessorWithALeftoverInputReadsTheNewFile) {
   ASSERT_EQ(Peer::OpenInputFile(*processor, first.c_str()), Success);
 
   tagVideoFileInfo info;
-  ASSERT_EQ(VideoProcessor_GetFileInfo(processor, Utf16(second).c_str(), &info),
+  ASSERT_EQ(VideoProcessor_GetFileInfo(processor, HostText(second).c_str(), &info),
             Success);
   EXPECT_EQ(Utf8(info.formatName), "avi");
   EXPECT_EQ(Peer::Record(*processor).inputCtx, nullptr);
@@ -235,13 +275,14 @@ TEST_F(MediaInfo, NullArgumentsAndFailures) {
   ASSERT_TRUE(MakeSample(video));
   ASSERT_TRUE(RunFfmpeg("-f lavfi -i sine=duration=1", tone));
   tessor::testing::WriteFile(text, "not a video at all");
-  const std::u16string missing = Utf16(Path("missing.mp4"));
-  const std::u16string toneWide = Utf16(tone);
-  const std::u16string textWide = Utf16(text);
+  const HostString missing = HostText(Path("missing.mp4"));
+  const HostString toneWide = HostText(tone);
+  const HostString textWide = HostText(text);
+  const HostString other = HostText("x.mp4");
   // Only the file protocol is allowed: these name real files through
   // other protocols, so they must not open.
-  const std::u16string concat = Utf16("concat:" + video);
-  const std::u16string subfile = Utf16("subfile,,start,0,end,0,,:" + video);
+  const HostString concat = HostText("concat:" + video);
+  const HostString subfile = HostText("subfile,,start,0,end,0,,:" + video);
 
   const std::u16string kNull = u"参数不能为空";
   const std::u16string kNotFound =
@@ -258,7 +299,7 @@ TEST_F(MediaInfo, NullArgumentsAndFailures) {
     std::u16string error;
   } infoCases[] = {
       {"null path", nullptr, &info, InvalidParameter, kNull},
-      {"null record", u"x.mp4", nullptr, InvalidParameter, kNull},
+      {"null record", other.c_str(), nullptr, InvalidParameter, kNull},
       {"missing", missing.c_str(), &info, OpenInputFailed, kNotFound},
       {"not media", textWide.c_str(), &info, OpenInputFailed, kBadData},
       {"concat", concat.c_str(), &info, OpenInputFailed, kNotFound},
@@ -276,25 +317,25 @@ TEST_F(MediaInfo, NullArgumentsAndFailures) {
     EXPECT_EQ(VideoProcessor_GetFileInfo(processor, c.path, c.info), c.result);
     EXPECT_EQ(g_lastErrorMessage, u"earlier");
     if (c.path != nullptr && c.info != nullptr) {
-      EXPECT_EQ(std::u16string(processor->GetLastError()), c.error);
+      EXPECT_EQ(Utf16(processor->GetLastError()), c.error);
     } else {
-      EXPECT_EQ(std::u16string(processor->GetLastError()), u"");
+      EXPECT_EQ(Utf16(processor->GetLastError()), u"");
     }
     DestroyVideoProcessor(processor);
   }
   g_lastErrorMessage = u"earlier";
-  EXPECT_EQ(VideoProcessor_GetFileInfo(nullptr, Utf16(video).c_str(), &info),
+  EXPECT_EQ(VideoProcessor_GetFileInfo(nullptr, HostText(video).c_str(), &info),
             InvalidParameter);
   EXPECT_EQ(g_lastErrorMessage, u"earlier");
 
   // A host may call the members directly: they check on their own.
   CVideoProcessor member;
   EXPECT_EQ(member.GetFileInfo(nullptr, &info), InvalidParameter);
-  EXPECT_EQ(std::u16string(member.GetLastError()), kNull);
+  EXPECT_EQ(Utf16(member.GetLastError()), kNull);
   Peer::SetLastError(member, u"");
-  EXPECT_EQ(member.GetVideoKeyFrameCount(Utf16(video).c_str(), nullptr),
+  EXPECT_EQ(member.GetVideoKeyFrameCount(HostText(video).c_str(), nullptr),
             InvalidParameter);
-  EXPECT_EQ(std::u16string(member.GetLastError()), kNull);
+  EXPECT_EQ(Utf16(member.GetLastError()), kNull);
   EXPECT_EQ(g_lastErrorMessage, u"earlier");
 
   int count = 0;
@@ -306,7 +347,7 @@ TEST_F(MediaInfo, NullArgumentsAndFailures) {
     std::u16string error;
   } countCases[] = {
       {"null path", nullptr, &count, InvalidParameter, kNull},
-      {"null count", u"x.mp4", nullptr, InvalidParameter, kNull},
+      {"null count", other.c_str(), nullptr, InvalidParameter, kNull},
       {"missing", missing.c_str(), &count, OpenInputFailed, kNotFound},
       {"not media", textWide.c_str(), &count, OpenInputFailed, kBadData},
       {"concat", concat.c_str(), &count, OpenInputFailed, kNotFound},
@@ -328,7 +369,7 @@ class KeyFrameEstimate : public tessor::testing::ScratchDir {
  protected:
   int EstimateOf(const std::string& path) {
     int count = -1;
-    EXPECT_EQ(GetVideoKeyFrameCount(Utf16(path).c_str(), &count), Success)
+    EXPECT_EQ(GetVideoKeyFrameCount(HostText(path).c_str(), &count), Success)
         << Utf8(GetLastErrorMessage());
     return count;
   }

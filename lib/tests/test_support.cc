@@ -32,9 +32,9 @@ namespace {
 // The scratch directory of the running test, "" between tests.
 std::string g_scratchDir;
 
-// The ffmpeg command's arguments with the scratch directory, which differs
-// from run to run and between the platforms, replaced by a fixed mark.
-std::string FixtureKey(std::string arguments, const std::string& output) {
+// A command's arguments with the scratch directory, which differs from run
+// to run and between the platforms, replaced by a fixed mark.
+std::string FixtureKey(std::string arguments, const std::string& extension) {
   const std::string scratch = g_scratchDir + kPathSeparator;
   if (!g_scratchDir.empty()) {
     for (size_t at = arguments.find(scratch); at != std::string::npos;
@@ -42,7 +42,16 @@ std::string FixtureKey(std::string arguments, const std::string& output) {
       arguments.replace(at, scratch.size(), "@scratch@/");
     }
   }
-  return Md5Hex(arguments) + fs::u8path(output).extension().u8string();
+  return Md5Hex(arguments) + extension;
+}
+
+std::string ExtensionOf(const std::string& path) {
+  return fs::u8path(path).extension().u8string();
+}
+
+// ffprobe's reading of input, kept in the store as a text file.
+std::string ProbeKey(const std::string& arguments, const std::string& input) {
+  return FixtureKey("ffprobe " + arguments + " " + input, ".txt");
 }
 
 // Where the files made by ffmpeg are kept for the Windows build, which
@@ -59,35 +68,74 @@ bool CopyFile(const std::string& from, const std::string& to) {
 }
 
 #ifdef _WIN32
-// No ffmpeg program here: the native suite, run first with the same store,
-// left the file this command makes.
-bool MakeWithFfmpeg(const std::string& arguments, const std::string& output) {
-  const std::string kept = FixtureStore() + "/" + FixtureKey(arguments, output);
-  if (!CopyFile(kept, output)) {
-    ADD_FAILURE() << "no fixture " << kept << " for: ffmpeg " << arguments
+// No ffmpeg or ffprobe program here: the native suite, run first with the
+// same store, left what this command makes. "" when it did not.
+std::string StoredFixture(const std::string& key, const std::string& command) {
+  const std::string kept = FixtureStore() + "/" + key;
+  if (!Exists(kept)) {
+    ADD_FAILURE() << "no fixture " << kept << " for: " << command
                   << " (run the native tests with TESSOR_FIXTURES first)";
-    return false;
+    return std::string();
   }
-  return true;
+  return kept;
+}
+
+bool MakeWithFfmpeg(const std::string& arguments, const std::string& output) {
+  const std::string kept = StoredFixture(
+      FixtureKey(arguments, ExtensionOf(output)), "ffmpeg " + arguments);
+  return !kept.empty() && CopyFile(kept, output);
+}
+
+std::string ProbeWithFfprobe(const std::string& arguments,
+                             const std::string& input) {
+  const std::string kept = StoredFixture(ProbeKey(arguments, input),
+                                         "ffprobe " + arguments + " " + input);
+  return kept.empty() ? std::string() : ReadFile(kept);
 }
 #else
-// Keeps what it made in the store, when there is one, for the Windows build.
+// Puts what write makes under key in the store, when there is one, for the
+// Windows build. Renamed into place whole: tests running at once may make
+// the same file.
+bool KeepInStore(const std::string& key,
+                 const std::function<bool(const std::string&)>& write) {
+  const std::string store = FixtureStore();
+  if (store.empty()) return true;
+  const std::string kept = store + "/" + key;
+  const std::string partial = kept + "." + std::to_string(getpid());
+  std::error_code error;
+  fs::create_directories(store, error);
+  return write(partial) && std::rename(partial.c_str(), kept.c_str()) == 0;
+}
+
 bool MakeWithFfmpeg(const std::string& arguments, const std::string& output) {
   const std::string command =
       "ffmpeg -nostdin -y -loglevel error " + arguments + " '" + output + "'";
   if (std::system(command.c_str()) != 0) return false;
-  const std::string store = FixtureStore();
   // A first pass that writes to /dev/null leaves nothing to keep.
   std::error_code error;
-  if (store.empty() || !fs::is_regular_file(fs::u8path(output), error)) {
-    return true;
-  }
-  // Renamed into place whole: tests running at once may make the same file.
-  const std::string kept = store + "/" + FixtureKey(arguments, output);
-  const std::string partial = kept + "." + std::to_string(getpid());
-  fs::create_directories(store, error);
-  return CopyFile(output, partial) &&
-         std::rename(partial.c_str(), kept.c_str()) == 0;
+  if (!fs::is_regular_file(fs::u8path(output), error)) return true;
+  return KeepInStore(FixtureKey(arguments, ExtensionOf(output)),
+                     [&](const std::string& partial) {
+                       return CopyFile(output, partial);
+                     });
+}
+
+std::string ProbeWithFfprobe(const std::string& arguments,
+                             const std::string& input) {
+  const std::string command =
+      "ffprobe -v error " + arguments + " '" + input + "'";
+  const std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"),
+                                                   pclose);
+  std::string out;
+  char buffer[256];
+  while (pipe && fgets(buffer, sizeof(buffer), pipe.get())) out += buffer;
+  const bool kept =
+      KeepInStore(ProbeKey(arguments, input), [&](const std::string& partial) {
+        std::ofstream file(fs::u8path(partial), std::ios::binary);
+        return static_cast<bool>(file << out);
+      });
+  EXPECT_TRUE(kept) << "cannot keep the reading of " << input;
+  return out;
 }
 #endif
 
@@ -121,6 +169,10 @@ std::string ScratchDir::Path(const std::string& name) const {
 
 bool RunFfmpeg(const std::string& arguments, const std::string& output) {
   return MakeWithFfmpeg(arguments, output);
+}
+
+std::string RunFfprobe(const std::string& arguments, const std::string& input) {
+  return ProbeWithFfprobe(arguments, input);
 }
 
 bool MakeSample(const std::string& output, double seconds, bool videoOnly) {

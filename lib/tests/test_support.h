@@ -48,6 +48,10 @@ class ScratchDir : public ::testing::Test {
 // file from there instead.
 bool RunFfmpeg(const std::string& arguments, const std::string& output);
 
+// What `ffprobe -v error <arguments> <input>` prints, kept in and taken
+// from the same store as RunFfmpeg's files.
+std::string RunFfprobe(const std::string& arguments, const std::string& input);
+
 // A few seconds of test video (and tone, unless videoOnly) in output's
 // container, chosen by its extension.
 bool MakeSample(const std::string& output, double seconds = 2.0,
