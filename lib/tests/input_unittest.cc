@@ -99,28 +99,38 @@ TEST_F(Input, VideoWithoutAudioOpensAndValidates) {
 // name; none reaches the network or another file. A connection attempt to
 // the closed port would fail with a text other than the missing file's.
 TEST_F(Input, ProtocolLikeNamesAreLocalFiles) {
-  const std::string names[] = {
-      "concat:a.mp4|b.mp4",
-      "http://127.0.0.1:9/x.mp4",
-      "tcp://127.0.0.1:9",
-      "pipe:0",
-      "subfile,,start,0,end,100,,:av.mp4",
-      "file:clip.mp4",
+  const struct {
+    const char* name;
+    int windowsError;  // Windows refuses a '|' in a name outright
+  } cases[] = {
+      {"concat:a.mp4|b.mp4", EINVAL},
+      {"http://127.0.0.1:9/x.mp4", ENOENT},
+      {"tcp://127.0.0.1:9", ENOENT},
+      {"pipe:0", ENOENT},
+      {"subfile,,start,0,end,100,,:av.mp4", ENOENT},
+      {"file:clip.mp4", ENOENT},
   };
-  const std::string sample = testing::ReadFile(Path("av.mp4"));
   const fs::path saved = fs::current_path();
   fs::current_path(Dir());
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+#ifdef _WIN32
+    const int error = c.windowsError;
+#else
+    const int error = ENOENT;
+#endif
     CVideoProcessor p;
-    EXPECT_EQ(Peer::OpenInputFile(p, name.c_str()), 2) << "before it exists";
+    EXPECT_EQ(Peer::OpenInputFile(p, c.name), 2) << "before it exists";
     EXPECT_EQ(Peer::Record(p).lastError,
-              u"打开输入文件失败: " + GetAVErrorDescription(AVERROR(ENOENT)));
-
-    const fs::path parent = fs::path(name).parent_path();
+              u"打开输入文件失败: " + GetAVErrorDescription(AVERROR(error)));
+#ifndef _WIN32
+    // On Windows a colon in a name stands for a drive or a file stream, so
+    // only here can these files be made.
+    const fs::path parent = fs::path(c.name).parent_path();
     if (!parent.empty()) fs::create_directories(parent);
-    testing::WriteFile(name, sample);
-    EXPECT_EQ(Peer::OpenInputFile(p, name.c_str()), 0);
+    testing::WriteFile(c.name, testing::ReadFile(Path("av.mp4")));
+    EXPECT_EQ(Peer::OpenInputFile(p, c.name), 0);
+#endif
   }
   fs::current_path(saved);
 }

@@ -13,12 +13,13 @@ extern "C" {
 namespace {
 
 using Peer = ProcessorTestPeer;
+using tessor::testing::Utf16;
 
 TEST(CVideoProcessor, NewProcessorHasTheInitialRecord) {
   CVideoProcessor processor;
   auto& d = Peer::Record(processor);
-  EXPECT_EQ(std::u16string(processor.GetLastError()), u"");
-  EXPECT_EQ(processor.GetFinalOuptPath(), u"");
+  EXPECT_EQ(Utf16(processor.GetLastError()), u"");
+  EXPECT_TRUE(processor.GetFinalOuptPath().empty());
   EXPECT_TRUE(d.initialized);
   EXPECT_EQ(d.inputCtx, nullptr);
   EXPECT_EQ(d.outputCtx, nullptr);
@@ -52,9 +53,9 @@ TEST(CVideoProcessor, SetLastErrorReplacesAndSurvivesSelfAssignment) {
   CVideoProcessor processor;
   Peer::SetLastError(processor, u"first");
   Peer::SetLastError(processor, u"second");
-  EXPECT_EQ(std::u16string(processor.GetLastError()), u"second");
+  EXPECT_EQ(Utf16(processor.GetLastError()), u"second");
   Peer::SetLastError(processor, Peer::Record(processor).lastError);
-  EXPECT_EQ(std::u16string(processor.GetLastError()), u"second");
+  EXPECT_EQ(Utf16(processor.GetLastError()), u"second");
 }
 
 TEST(CVideoProcessor, CloseFilesReleasesContextsAndResetsTheChoice) {

@@ -7,9 +7,10 @@ include(GoogleTest)
 # injection) nor OpenSSL, which Debian has not built for Windows.
 set(windows_suites
   audio_scrambler_unittest.cc av_error_unittest.cc digests_unittest.cc
-  encryption_run_unittest.cc extension_tables_unittest.cc
+  encryption_run_unittest.cc extension_tables_unittest.cc input_unittest.cc
   key_frame_detect_unittest.cc library_unittest.cc media_info_unittest.cc
-  muxer_options_unittest.cc naming_unittest.cc platform_unittest.cc
+  muxer_options_unittest.cc naming_unittest.cc output_unittest.cc
+  packet_loop_unittest.cc platform_unittest.cc processor_unittest.cc
   progress_total_unittest.cc roundtrip_unittest.cc
   encrypt_run_support.cc encrypted_round_trip.cc test_support.cc)
 add_executable(tessor_unittests ${windows_suites})
