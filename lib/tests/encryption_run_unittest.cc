@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -135,9 +136,12 @@ void CutTheFinishedOutput(uint32_t, uint32_t, const TessorChar* message,
                           void* userData) {
   if (Utf8(message) != "加密完成，正在最终化文件...") return;
   const std::string& path = *static_cast<const std::string*>(userData);
-  struct stat info {};
-  ASSERT_EQ(stat(path.c_str(), &info), 0);
-  ASSERT_EQ(truncate(path.c_str(), info.st_size / 2), 0);
+  const std::filesystem::path file = std::filesystem::u8path(path);
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(file, error);
+  ASSERT_FALSE(error) << error.message();
+  std::filesystem::resize_file(file, size / 2, error);
+  ASSERT_FALSE(error) << error.message();
 }
 
 TEST_F(RunTest, KeepsTheSourceWhenTheOutputDoesNotReadBackAsWritten) {
