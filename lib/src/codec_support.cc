@@ -12,15 +12,6 @@ extern "C" {
 namespace tessor {
 namespace {
 
-// The muxers built on FFmpeg's program-stream writer.
-bool IsProgramStreamMuxer(const AVOutputFormat& muxer) {
-  static const char* const kNames[] = {"mpeg", "vob", "dvd", "svcd", "vcd"};
-  return std::any_of(
-      std::begin(kNames), std::end(kNames), [&](const char* name) {
-        return muxer.name != nullptr && std::strcmp(muxer.name, name) == 0;
-      });
-}
-
 // What that writer stores under a stream id of its own; it refuses other
 // audio in its header, and it has no place for the parameter sets of
 // length-prefixed H.264, which live only in the extradata.
@@ -62,15 +53,28 @@ bool RealMediaWrites(const AVFormatContext& output,
 
 }  // namespace
 
+bool IsProgramStreamMuxer(const char* muxerName) {
+  static const char* const kNames[] = {"mpeg", "vob", "dvd", "svcd", "vcd"};
+  return muxerName != nullptr &&
+         std::any_of(std::begin(kNames), std::end(kNames),
+                     [&](const char* name) {
+                       return std::strcmp(muxerName, name) == 0;
+                     });
+}
+
 bool IsRealMediaOutput(const AVFormatContext& output) {
   return output.oformat != nullptr && output.oformat->name != nullptr &&
          std::strcmp(output.oformat->name, "rm") == 0;
 }
 
+bool HasConfigurationRecord(const AVCodecParameters& codec) {
+  constexpr uint8_t kConfigurationVersion = 1;
+  return codec.extradata_size > 0 && codec.extradata != nullptr &&
+         codec.extradata[0] == kConfigurationVersion;
+}
+
 bool HasAvcConfigurationRecord(const AVCodecParameters& codec) {
-  constexpr uint8_t kAvcConfigurationVersion = 1;
-  return codec.codec_id == AV_CODEC_ID_H264 && codec.extradata_size > 0 &&
-         codec.extradata[0] == kAvcConfigurationVersion;
+  return codec.codec_id == AV_CODEC_ID_H264 && HasConfigurationRecord(codec);
 }
 
 bool IsCodecSupportedByOutput(const AVFormatContext* output,
@@ -91,7 +95,7 @@ bool IsCodecSupportedByOutput(const AVFormatContext* output,
   const int answer = avformat_query_codec(
       output->oformat, stream->codecpar->codec_id, FF_COMPLIANCE_NORMAL);
   if (answer != AVERROR_PATCHWELCOME) return answer > 0;
-  return IsProgramStreamMuxer(*output->oformat) &&
+  return IsProgramStreamMuxer(output->oformat->name) &&
          ProgramStreamWrites(*stream->codecpar);
 }
 

@@ -11,6 +11,13 @@ namespace tessor {
 // Whether FFmpeg's RealMedia muxer writes the output.
 bool IsRealMediaOutput(const AVFormatContext& output);
 
+// The muxers built on FFmpeg's program-stream writer.
+bool IsProgramStreamMuxer(const char* muxerName);
+
+// Parameter sets stored as a configuration record (its version byte is 1),
+// the NAL units length-prefixed, rather than in start-code packets.
+bool HasConfigurationRecord(const AVCodecParameters& codec);
+
 // H.264 whose parameter sets are a configuration record, its NAL units
 // length-prefixed; start-code H.264 carries them in its packets.
 bool HasAvcConfigurationRecord(const AVCodecParameters& codec);

@@ -9,13 +9,12 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "codec_support.h"
 #include "extension_tables.h"
 #include "platform.h"
 
 namespace tessor {
 namespace {
-
-constexpr uint8_t kConfigurationRecordVersion = 1;
 
 bool IsOneOf(const char* name, std::initializer_list<const char*> names) {
   for (const char* candidate : names) {
@@ -31,15 +30,6 @@ bool IsMp4Family(const char* muxer) {
 
 bool IsMatroska(const char* muxer) {
   return IsOneOf(muxer, {"matroska", "webm"});
-}
-
-bool IsProgramStream(const char* muxer) {
-  return IsOneOf(muxer, {"mpeg", "vob", "dvd", "svcd", "vcd"});
-}
-
-bool HasConfigurationRecord(const AVCodecParameters& par) {
-  return par.extradata_size > 0 &&
-         par.extradata[0] == kConfigurationRecordVersion;
 }
 
 // "<kind><index> (<codec>)<form>不能加密写入 <muxer> 容器：<reason>".
@@ -86,7 +76,7 @@ std::u16string AudioRewriteRefusal(const AVFormatContext& output,
     return Refusal(u"音频流 ", stream, inputIndex, u" ", muxer,
                    u"该容器会读取帧头并丢弃无法解析的数据包");
   }
-  if (codec == AV_CODEC_ID_PCM_DVD && IsProgramStream(muxer)) {
+  if (codec == AV_CODEC_ID_PCM_DVD && IsProgramStreamMuxer(muxer)) {
     return Refusal(u"音频流 ", stream, inputIndex, u" ", muxer,
                    u"该容器会改写每个数据包的前3个字节");
   }
