@@ -23,6 +23,7 @@ extern "C" {
 #include "processor_impl.h"
 #include "progress_percent.h"
 #include "real_media_frames.h"
+#include "timestamp_discontinuities.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
     UpdateProgress(0, 100, texts.start);
     int32_t lastPercent = -1;
     d.inputReadCompletely = false;
+    tessor::TimestampDiscontinuities discontinuities(*d.inputCtx);
     tessor::DtsRepair dtsRepair(*d.outputCtx);
     const tessor::RealMediaFrames realMedia(*d.outputCtx);
     d.written = tessor::EmptyTallies(d.outputCtx);
@@ -100,6 +102,7 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
         SetLastError(u"处理数据包失败");
         return texts.failureCode;
       }
+      discontinuities.Apply(*packet);
       FixStreamTimestamps(packet);
       dtsRepair.Apply(*packet);
       // What the output's reader gives back of this packet: the RealMedia
