@@ -13,6 +13,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include "adts_headers.h"
 #include "av_error.h"
 #include "codec_support.h"
 #include "first_packet.h"
@@ -324,6 +325,7 @@ int CVideoProcessor::CreateOutputFile(const char* outputPath,
     SetLastError(failure.text);
     return failure.code;
   }
+  tessor::TakeAdtsConfigurations(*d.inputCtx, *d.outputCtx, d.streamMap);
   const std::u16string refusal =
       RewriteRefusal(*d.inputCtx, *d.outputCtx, d.streamMap, d.videoStreamIndex,
                      d.audioStreamIndex, d.audioEncryptType);

@@ -17,6 +17,7 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include "adts_headers.h"
 #include "av_error.h"
 #include "dts_repair.h"
 #include "extension_tables.h"
@@ -84,6 +85,7 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
     UpdateProgress(0, 100, texts.start);
     int32_t lastPercent = -1;
     d.inputReadCompletely = false;
+    tessor::AdtsHeaders adts(*d.inputCtx, *d.outputCtx, d.streamMap);
     tessor::TimestampDiscontinuities discontinuities(*d.inputCtx);
     tessor::DtsRepair dtsRepair(*d.outputCtx);
     const tessor::RealMediaFrames realMedia(*d.outputCtx);
@@ -98,7 +100,7 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
         guard.Release();
         continue;
       }
-      if (!ProcessPacket(packet, encrypt)) {
+      if (!adts.Strip(*packet) || !ProcessPacket(packet, encrypt)) {
         SetLastError(u"处理数据包失败");
         return texts.failureCode;
       }

@@ -146,7 +146,8 @@ std::u16string AudioRewriteRefusal(const AVFormatContext& output,
     return Refusal(u"音频流 ", stream, inputIndex, u" ", muxer,
                    u"加扰会改变帧类型字节，该容器按它计算帧数");
   }
-  // Without a configuration record the packets carry ADTS headers.
+  // Without a configuration record, which the run takes from the first
+  // packet when it can, the packets carry ADTS headers.
   if (codec == AV_CODEC_ID_AAC && par.extradata_size <= 0 &&
       (IsMp4Family(muxer) || IsFlv(muxer))) {
     return Refusal(u"音频流 ", stream, inputIndex, u" 为ADTS格式，", muxer,

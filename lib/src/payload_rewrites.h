@@ -3,7 +3,8 @@
 // prefixes; the MP4 family reads every AC-3 frame header and drops the
 // packets it cannot parse, joins E-AC-3 frames of fewer than six blocks,
 // counts AMR frames by their type bytes and takes AAC only without ADTS
-// headers (as FLV does); Matroska strips WavPack block headers, which its
+// headers (as FLV does: the run strips them when it can make the
+// configuration record); Matroska strips WavPack block headers, which its
 // reader makes again with bytes zeroed; program streams replace the first
 // bytes of every DVD LPCM packet. On enciphered or scrambled bytes that
 // cuts, drops or changes data, so such a stream is refused before any file

@@ -249,14 +249,16 @@ INSTANTIATE_TEST_SUITE_P(
             {"mp2", "ac3", "libmp3lame"},
             {},
             {"libx264"}},
-        // The same name over a transport stream: its AAC has ADTS headers,
-        // which the MP4 muxer would have to strip.
+        // The same name over a transport stream: its AAC loses its ADTS
+        // headers before the scramble, as the MP4 muxer needs.
         Row{".dat",
             "mpegts",
             {"mpeg2video", "libx264"},
             {"mp2", "aac"},
             {},
-            {"libx264", "aac"}},
+            {"libx264"}},
+        // An FLV writer takes the same AAC only without its headers.
+        Row{".flv", "mpegts", {"libx264"}, {"aac"}, {}, {}},
         // At normal compliance the Matroska muxer takes only codecs of its
         // own list, not the Windows ones ffmpeg writes through VFW.
         Row{".mkv",
