@@ -94,8 +94,8 @@ AdtsHeaders::AdtsHeaders(const AVFormatContext& input,
                          const std::vector<int>& streamMap)
     : strips_(input.nb_streams, false), filters_(input.nb_streams) {
   for (size_t i = 0; i < streamMap.size() && i < input.nb_streams; ++i) {
-    strips_[i] = streamMap[i] >= 0 &&
-                 StripsHeaders(output, *input.streams[i]->codecpar);
+    strips_[i] =
+        streamMap[i] >= 0 && StripsHeaders(output, *input.streams[i]->codecpar);
     if (strips_[i]) filters_[i] = OpenFilter(*input.streams[i]);
   }
 }

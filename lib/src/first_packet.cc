@@ -21,8 +21,9 @@ constexpr int kPacketsScanned = 4000;
 bool ReadFirstPacket(const AVFormatContext& input, int streamIndex,
                      std::string& payload) {
   const size_t prefix = std::strlen(kFilePrefix);
-  if (input.url == nullptr || std::strncmp(input.url, kFilePrefix, prefix) != 0 ||
-      streamIndex < 0 || static_cast<unsigned>(streamIndex) >= input.nb_streams) {
+  if (input.url == nullptr ||
+      std::strncmp(input.url, kFilePrefix, prefix) != 0 || streamIndex < 0 ||
+      static_cast<unsigned>(streamIndex) >= input.nb_streams) {
     return false;
   }
   AVFormatContext* raw = nullptr;
@@ -36,8 +37,8 @@ bool ReadFirstPacket(const AVFormatContext& input, int streamIndex,
   for (int n = 0; n < kPacketsScanned && av_read_frame(raw, packet.get()) >= 0;
        ++n) {
     const int index = packet->stream_index;
-    const bool found =
-        index == streamIndex && reader->streams[index]->codecpar->codec_id == codec;
+    const bool found = index == streamIndex &&
+                       reader->streams[index]->codecpar->codec_id == codec;
     if (found) {
       payload.assign(reinterpret_cast<const char*>(packet->data), packet->size);
     }

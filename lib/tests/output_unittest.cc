@@ -492,8 +492,8 @@ TEST_F(OutputTest, KeepsTheCodecTagWhereTheMuxerTakesIt) {
     ASSERT_EQ(Peer::CreateOutputFile(processor, Path(c.name).c_str(), nullptr),
               0)
         << Utf8(processor.GetLastError());
-    EXPECT_EQ(Peer::Record(processor).outputCtx->streams[0]->codecpar->codec_tag,
-              c.kept);
+    const AVFormatContext& output = *Peer::Record(processor).outputCtx;
+    EXPECT_EQ(output.streams[0]->codecpar->codec_tag, c.kept);
   }
 }
 
