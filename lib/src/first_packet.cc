@@ -1,6 +1,7 @@
 #include "first_packet.h"
 
 #include <cstring>
+#include <string>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -12,7 +13,6 @@ extern "C" {
 namespace tessor {
 namespace {
 
-constexpr char kFilePrefix[] = "file:";
 // Interleaved files give every stream a packet long before this.
 constexpr int kPacketsScanned = 4000;
 
@@ -20,14 +20,18 @@ constexpr int kPacketsScanned = 4000;
 
 bool ReadFirstPacket(const AVFormatContext& input, int streamIndex,
                      std::string& payload) {
-  const size_t prefix = std::strlen(kFilePrefix);
+  // The run opened its input by the local file's URL.
+  const std::string prefix = LocalFileUrl("");
   if (input.url == nullptr ||
-      std::strncmp(input.url, kFilePrefix, prefix) != 0 || streamIndex < 0 ||
+      std::strncmp(input.url, prefix.c_str(), prefix.size()) != 0 ||
+      streamIndex < 0 ||
       static_cast<unsigned>(streamIndex) >= input.nb_streams) {
     return false;
   }
   AVFormatContext* raw = nullptr;
-  if (OpenLocalInput(&raw, input.url + prefix, nullptr) != 0) return false;
+  if (OpenLocalInput(&raw, input.url + prefix.size(), nullptr) != 0) {
+    return false;
+  }
   const InputContextPtr reader(raw);
   // Streams are numbered as the same reader meets them in the same bytes.
   if (reader->iformat != input.iformat) return false;
