@@ -35,6 +35,13 @@ bool ProgramStreamWrites(const AVCodecParameters& codec) {
   }
 }
 
+bool HoldsStreamOfType(const AVFormatContext& output, AVMediaType type) {
+  for (unsigned i = 0; i < output.nb_streams; ++i) {
+    if (output.streams[i]->codecpar->codec_type == type) return true;
+  }
+  return false;
+}
+
 // FFmpeg's RealMedia writer stores these payloads as they are, without the
 // set-up bytes other RealMedia codecs need, and one stream of each kind.
 bool RealMediaWrites(const AVFormatContext& output,
@@ -43,23 +50,35 @@ bool RealMediaWrites(const AVFormatContext& output,
       codec.codec_id != AV_CODEC_ID_RV20 && codec.codec_id != AV_CODEC_ID_AC3) {
     return false;
   }
-  for (unsigned i = 0; i < output.nb_streams; ++i) {
-    if (output.streams[i]->codecpar->codec_type == codec.codec_type) {
-      return false;
-    }
-  }
-  return true;
+  return !HoldsStreamOfType(output, codec.codec_type);
+}
+
+// FFmpeg's FLV writer refuses its header for a second video or audio
+// stream.
+bool FlvWrites(const AVFormatContext& output, const AVCodecParameters& codec) {
+  return codec.codec_type == AVMEDIA_TYPE_SUBTITLE ||
+         !HoldsStreamOfType(output, codec.codec_type);
+}
+
+template <size_t N>
+bool IsNamed(const char* muxerName, const char* const (&names)[N]) {
+  return muxerName != nullptr &&
+         std::any_of(std::begin(names), std::end(names), [&](const char* name) {
+           return std::strcmp(muxerName, name) == 0;
+         });
 }
 
 }  // namespace
 
+bool IsMp4FamilyMuxer(const char* muxerName) {
+  static const char* const kNames[] = {"mp4",  "mov", "3gp",  "3g2",
+                                       "ipod", "psp", "ismv", "f4v"};
+  return IsNamed(muxerName, kNames);
+}
+
 bool IsProgramStreamMuxer(const char* muxerName) {
   static const char* const kNames[] = {"mpeg", "vob", "dvd", "svcd", "vcd"};
-  return muxerName != nullptr &&
-         std::any_of(std::begin(kNames), std::end(kNames),
-                     [&](const char* name) {
-                       return std::strcmp(muxerName, name) == 0;
-                     });
+  return IsNamed(muxerName, kNames);
 }
 
 bool IsRealMediaOutput(const AVFormatContext& output) {
@@ -94,6 +113,9 @@ bool IsCodecSupportedByOutput(const AVFormatContext* output,
   }
   const int answer = avformat_query_codec(
       output->oformat, stream->codecpar->codec_id, FF_COMPLIANCE_NORMAL);
+  if (std::strcmp(output->oformat->name, "flv") == 0) {
+    return answer > 0 && FlvWrites(*output, *stream->codecpar);
+  }
   if (answer != AVERROR_PATCHWELCOME) return answer > 0;
   return IsProgramStreamMuxer(output->oformat->name) &&
          ProgramStreamWrites(*stream->codecpar);

@@ -11,6 +11,9 @@ namespace tessor {
 // Whether FFmpeg's RealMedia muxer writes the output.
 bool IsRealMediaOutput(const AVFormatContext& output);
 
+// The muxers built on FFmpeg's MP4/MOV writer.
+bool IsMp4FamilyMuxer(const char* muxerName);
+
 // The muxers built on FFmpeg's program-stream writer.
 bool IsProgramStreamMuxer(const char* muxerName);
 
@@ -26,7 +29,9 @@ bool HasAvcConfigurationRecord(const AVCodecParameters& codec);
 // at normal compliance. The MPEG program-stream muxers cannot judge any
 // codec but their two defaults; of those, what their writer really stores
 // passes, and whatever else a muxer cannot judge is refused, so that the
-// header never fails on it late. Data and attachment streams never pass.
+// header never fails on it late. The RealMedia and FLV writers take one
+// video and one audio stream, the first of each kind. Data and attachment
+// streams never pass.
 bool IsCodecSupportedByOutput(const AVFormatContext* output,
                               const AVStream* stream);
 

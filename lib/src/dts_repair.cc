@@ -31,7 +31,12 @@ DtsRepair::DtsRepair(const AVFormatContext& output)
       timestamped_(output.oformat != nullptr &&
                    !(output.oformat->flags & AVFMT_NOTIMESTAMPS)),
       equalAllowed_(output.oformat != nullptr &&
-                    (output.oformat->flags & AVFMT_TS_NONSTRICT)) {}
+                    (output.oformat->flags & AVFMT_TS_NONSTRICT)) {
+  reorders_.reserve(output.nb_streams);
+  for (unsigned i = 0; i < output.nb_streams; ++i) {
+    reorders_.push_back(output.streams[i]->codecpar->video_delay > 0);
+  }
+}
 
 void DtsRepair::Apply(AVPacket& packet) {
   if (!timestamped_ || packet.stream_index < 0 ||
@@ -40,6 +45,12 @@ void DtsRepair::Apply(AVPacket& packet) {
   }
   Previous& previous = previous_[packet.stream_index];
   const bool known = previous.dts != kNoTime;
+  // Without either timestamp the packet follows the previous one, the first
+  // starting at 0, and is shown when it is decoded unless frames reorder.
+  if (packet.dts == kNoTime && packet.pts == kNoTime) {
+    packet.dts = known ? SaturatingAdd(previous.dts, previous.duration) : 0;
+    if (!reorders_[packet.stream_index]) packet.pts = packet.dts;
+  }
   // A missing DTS follows the previous packet, but never beyond the PTS.
   if (packet.dts == kNoTime) {
     if (!known) {

@@ -3,6 +3,7 @@
 #define TESSOR_FFMPEG_PTR_H
 
 extern "C" {
+#include <libavcodec/bsf.h>
 #include <libavcodec/packet.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
@@ -16,6 +17,11 @@ struct PacketFree {
   void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+
+struct BsfFree {
+  void operator()(AVBSFContext* filter) const { av_bsf_free(&filter); }
+};
+using BsfPtr = std::unique_ptr<AVBSFContext, BsfFree>;
 
 struct InputClose {
   void operator()(AVFormatContext* context) const {

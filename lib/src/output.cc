@@ -13,8 +13,10 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include "adts_headers.h"
 #include "av_error.h"
 #include "codec_support.h"
+#include "first_packet.h"
 #include "local_file.h"
 #include "payload_rewrites.h"
 #include "platform.h"
@@ -83,6 +85,22 @@ StepFailure CopyChapters(const AVFormatContext& in, AVFormatContext& out) {
     if (failure.code != Success) return failure;
   }
   return {};
+}
+
+// The input's tag where the output's muxer takes it for that codec, else 0 for
+// the muxer to choose, as FFmpeg's stream copy keeps it: an AVI muxer that
+// gets no tag for raw video rearranges its lines, a Matroska muxer cannot
+// name its pixel format. A tag the muxer's tables give another codec would
+// fail its header, so it is never kept.
+uint32_t KeptCodecTag(const AVOutputFormat& muxer,
+                      const AVCodecParameters& par) {
+  const AVCodecTag* const* tables = muxer.codec_tag;
+  if (tables == nullptr) return par.codec_tag;
+  const AVCodecID tagged = av_codec_get_id(tables, par.codec_tag);
+  if (tagged == par.codec_id) return par.codec_tag;
+  unsigned int own = 0;
+  const bool hasOwn = av_codec_get_tag2(tables, par.codec_id, &own) != 0;
+  return !hasOwn && tagged == AV_CODEC_ID_NONE ? par.codec_tag : 0;
 }
 
 // Parameter sets in start-code form would be read as a configuration record.
@@ -155,7 +173,7 @@ StepFailure CopyStream(const AVFormatContext& in, const AVStream& source,
                                         u")");
   }
   mapEntry = stream->index;
-  stream->codecpar->codec_tag = 0;
+  stream->codecpar->codec_tag = KeptCodecTag(*out.oformat, *source.codecpar);
   DropStartCodeExtradata(*stream->codecpar);
   stream->time_base = OutputTimeBase(source, out);
   stream->r_frame_rate = source.r_frame_rate;
@@ -253,7 +271,8 @@ StepFailure BuildOutput(const AVFormatContext& in, AVFormatContext& out,
 
 // Why the muxer would rewrite the transformed payloads of the chosen video
 // or audio stream; empty when it stores them as given.
-std::u16string RewriteRefusal(const AVFormatContext& out,
+std::u16string RewriteRefusal(const AVFormatContext& in,
+                              const AVFormatContext& out,
                               const std::vector<int>& map, int video, int audio,
                               int audioScrambleType) {
   if (video >= 0) {
@@ -262,8 +281,13 @@ std::u16string RewriteRefusal(const AVFormatContext& out,
     if (!refusal.empty()) return refusal;
   }
   if (audio < 0 || !IsCopied(map, audio)) return std::u16string();
-  return tessor::AudioRewriteRefusal(out, *out.streams[map[audio]], audio,
-                                     audioScrambleType);
+  const AVStream& stream = *out.streams[map[audio]];
+  std::string firstPacket;
+  if (tessor::NeedsFirstAudioPacket(out, stream)) {
+    tessor::ReadFirstPacket(in, audio, firstPacket);
+  }
+  return tessor::AudioRewriteRefusal(out, stream, audio, audioScrambleType,
+                                     firstPacket);
 }
 
 }  // namespace
@@ -301,8 +325,9 @@ int CVideoProcessor::CreateOutputFile(const char* outputPath,
     SetLastError(failure.text);
     return failure.code;
   }
+  tessor::TakeAdtsConfigurations(*d.inputCtx, *d.outputCtx, d.streamMap);
   const std::u16string refusal =
-      RewriteRefusal(*d.outputCtx, d.streamMap, d.videoStreamIndex,
+      RewriteRefusal(*d.inputCtx, *d.outputCtx, d.streamMap, d.videoStreamIndex,
                      d.audioStreamIndex, d.audioEncryptType);
   if (!refusal.empty()) {
     SetLastError(refusal);
@@ -340,16 +365,12 @@ void CVideoProcessor::PrepareOutputMemory() {
     if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
       if (par->codec_id == AV_CODEC_ID_H264 ||
           par->codec_id == AV_CODEC_ID_HEVC) {
-        par->codec_tag = 0;
         PadExtradata(*par);
       }
       if (par->bit_rate <= 0 && par->width > 0 && par->height > 0) {
         const bool hd = par->width >= kHdWidth || par->height >= kHdHeight;
         par->bit_rate = hd ? kHdBitRate : kSdBitRate;
       }
-    } else if (par->codec_type == AVMEDIA_TYPE_AUDIO &&
-               par->codec_id == AV_CODEC_ID_AAC) {
-      par->codec_tag = 0;
     }
   }
 }

@@ -17,12 +17,14 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include "adts_headers.h"
 #include "av_error.h"
 #include "dts_repair.h"
 #include "extension_tables.h"
 #include "processor_impl.h"
 #include "progress_percent.h"
 #include "real_media_frames.h"
+#include "timestamp_discontinuities.h"
 
 namespace {
 
@@ -83,6 +85,8 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
     UpdateProgress(0, 100, texts.start);
     int32_t lastPercent = -1;
     d.inputReadCompletely = false;
+    tessor::AdtsHeaders adts(*d.inputCtx, *d.outputCtx, d.streamMap);
+    tessor::TimestampDiscontinuities discontinuities(*d.inputCtx);
     tessor::DtsRepair dtsRepair(*d.outputCtx);
     const tessor::RealMediaFrames realMedia(*d.outputCtx);
     d.written = tessor::EmptyTallies(d.outputCtx);
@@ -96,10 +100,11 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
         guard.Release();
         continue;
       }
-      if (!ProcessPacket(packet, encrypt)) {
+      if (!adts.Strip(*packet) || !ProcessPacket(packet, encrypt)) {
         SetLastError(u"处理数据包失败");
         return texts.failureCode;
       }
+      discontinuities.Apply(*packet);
       FixStreamTimestamps(packet);
       dtsRepair.Apply(*packet);
       // What the output's reader gives back of this packet: the RealMedia

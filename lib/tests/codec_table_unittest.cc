@@ -48,6 +48,7 @@ std::string VideoOptions(const std::string& encoder) {
   if (encoder == "libx265")
     return " -pix_fmt yuv420p -x265-params log-level=none";
   if (encoder == "libx264") return " -pix_fmt yuv420p";
+  if (encoder == "rawvideo") return " -pix_fmt yuv420p -vtag I420";
   return "";
 }
 
@@ -166,7 +167,7 @@ const std::vector<std::string> kMatroskaVideos = {
     "libx264",    "libx265",    "libvpx",     "libvpx-vp9",
     "libaom-av1", "mpeg1video", "mpeg2video", "mpeg4",
     "msmpeg4v2",  "msmpeg4",    "h263",       "flv",
-    "wmv1",       "wmv2",       "mjpeg",      "libtheora"};
+    "wmv1",       "wmv2",       "mjpeg",      "libtheora", "rawvideo"};
 const std::vector<std::string> kAsfVideos = {
     "libx264",    "libvpx", "libvpx-vp9", "libaom-av1", "mpeg1video",
     "mpeg2video", "mpeg4",  "msmpeg4v2",  "msmpeg4",    "h263",
@@ -175,13 +176,18 @@ const std::vector<std::string> kAviVideos = {
     "libx264",    "libx265",    "libvpx", "libvpx-vp9", "libaom-av1",
     "mpeg1video", "mpeg2video", "mpeg4",  "msmpeg4v2",  "msmpeg4",
     "h263",       "flv",        "wmv1",   "wmv2",       "mjpeg",
-    "libtheora",  "rv10",       "rv20"};
+    "libtheora",  "rv10",       "rv20",   "rawvideo"};
 // Video of program streams, a Video CD's (.dat) included.
 const std::vector<std::string> kProgramStreamVideos = {
     "mpeg1video", "mpeg2video", "libx264", "mpeg4"};
 
-const std::vector<std::string> kMp4Audios = {"aac",  "libmp3lame", "ac3",
-                                             "eac3", "libopus",    "alac"};
+constexpr char kFewBlockEac3[] = "eac3 -b:a 1500k";
+const std::vector<std::string> kMp4Audios = {
+    "aac", "libmp3lame", "ac3", "eac3", "libopus", "alac", kFewBlockEac3};
+// ffmpeg writes the first into FLV only below normal compliance, the second
+// not at all.
+constexpr char kStrictMpeg4[] = "mpeg4 -strict -1";
+constexpr char kPcmAt48k[] = "pcm_s16le -ar 48000";
 const std::vector<std::string> kProgramStreamAudios = {
     "mp2", "libmp3lame", "ac3", "pcm_s16be", "pcm_dvd"};
 const std::vector<std::string> kAsfAudios = {
@@ -198,7 +204,14 @@ const std::vector<std::string> kNotInProgramStreams = {"mpeg4"};
 INSTANTIATE_TEST_SUITE_P(
     Containers, CodecTableTest,
     ::testing::Values(
-        Row{".mp4", "", kMp4Videos, kMp4Audios, {}, {"libaom-av1"}},
+        // E-AC-3 at this rate has three blocks a frame, which the muxer
+        // joins in pairs.
+        Row{".mp4",
+            "",
+            kMp4Videos,
+            kMp4Audios,
+            {},
+            {"libaom-av1", kFewBlockEac3}},
         // The muxer's own codec list, which the run follows, leaves out
         // video that ffmpeg writes into MOV all the same.
         Row{".mov",
@@ -221,14 +234,14 @@ INSTANTIATE_TEST_SUITE_P(
             "",
             {"libx264", "mpeg4", "h263"},
             {"aac", kAmrNb},
-            {kAmrNb},
-            {}},
+            {},
+            {kAmrNb}},
         Row{".3gpp",
             "3gp",
             {"libx264", "mpeg4", "h263"},
             {"aac", kAmrNb},
-            {kAmrNb},
-            {}},
+            {},
+            {kAmrNb}},
         // A .dat is a Video CD's program stream, written as MP4.
         Row{".dat",
             "mpeg",
@@ -236,15 +249,25 @@ INSTANTIATE_TEST_SUITE_P(
             {"mp2", "ac3", "libmp3lame"},
             {},
             {"libx264"}},
+        // The same name over a transport stream: its AAC loses its ADTS
+        // headers before the scramble, as the MP4 muxer needs.
+        Row{".dat",
+            "mpegts",
+            {"mpeg2video", "libx264"},
+            {"mp2", "aac"},
+            {},
+            {"libx264"}},
+        // An FLV writer takes the same AAC only without its headers.
+        Row{".flv", "mpegts", {"libx264"}, {"aac"}, {}, {}},
         // At normal compliance the Matroska muxer takes only codecs of its
         // own list, not the Windows ones ffmpeg writes through VFW.
         Row{".mkv",
             "",
             kMatroskaVideos,
             {"libopus", "libvorbis", "flac", "aac", "ac3", "eac3", "libmp3lame",
-             "pcm_s16le", "mp2"},
+             "pcm_s16le", "mp2", "wavpack"},
             kMatroskaOutsideCodecList,
-            {"libaom-av1"}},
+            {"libaom-av1", "wavpack"}},
         // RealVideo in RealMedia, and other content under the same name.
         Row{".rmvb", "rm", {"rv10", "rv20"}, {"ac3"}, {}, {}},
         Row{".rmvb",
@@ -262,12 +285,20 @@ INSTANTIATE_TEST_SUITE_P(
             {}},
         Row{".wmv", "asf", kAsfVideos, kAsfAudios, {}, {}},
         Row{".asf", "", kAsfVideos, kAsfAudios, {}, {}},
+        // FLV takes no MPEG-4 part 2 video at normal compliance.
         Row{".flv",
             "",
-            {"libx264", "flv"},
+            {"libx264", "flv", kStrictMpeg4},
             {"libmp3lame", "aac", "adpcm_swf", "nellymoser", "pcm_s16le"},
-            {},
+            {kStrictMpeg4},
             {}},
+        // Other content under that name: FLV names no audio rate but a few.
+        Row{".flv",
+            "matroska",
+            {"libx264"},
+            {"libmp3lame", kPcmAt48k},
+            {},
+            {kPcmAt48k}},
         // LPCM (read back as DVD LPCM) loses its first bytes to the muxer.
         Row{".mpeg", "", kProgramStreamVideos, kProgramStreamAudios,
             kNotInProgramStreams, kLpcm},

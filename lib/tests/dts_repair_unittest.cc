@@ -2,6 +2,7 @@
 // FFmpeg's own stream copy does, for strict and lenient muxers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -13,6 +14,8 @@ extern "C" {
 
 #include "dts_repair.h"
 #include "ffmpeg_ptr.h"
+#include "fidelity_outcome.h"
+#include "test_support.h"
 
 namespace tessor {
 namespace {
@@ -74,15 +77,19 @@ TEST(DtsRepair, AsFfmpegsStreamCopy) {
       {"no timestamps after one",
        "avi",
        {{0, 0, 40}, {kNone, kNone, 0}},
-       {{0, 0}, {kNone, 40}}},
-      {"no timestamps at all",
+       {{0, 0}, {40, 40}}},
+      {"no timestamps at all, by durations",
+       "matroska",
+       {{kNone, kNone, 40}, {kNone, kNone, 40}, {kNone, kNone, 40}},
+       {{0, 0}, {40, 40}, {80, 80}}},
+      {"no timestamps nor durations",
        "avi",
        {{kNone, kNone, 0}, {kNone, kNone, 0}},
-       {{kNone, kNone}, {kNone, kNone}}},
+       {{0, 0}, {1, 1}}},
       {"at the end of the range",
        "avi",
        {{kMax, kMax, kMax}, {0, 0, 0}, {kNone, kNone, 0}},
-       {{kMax, kMax}, {kMax, kMax}, {kNone, kMax}}},
+       {{kMax, kMax}, {kMax, kMax}, {kMax, kMax}}},
       {"muxer without timestamps",
        "h264",
        {{900, 900, 1}, {0, 5, 1}},
@@ -107,6 +114,26 @@ TEST(DtsRepair, AsFfmpegsStreamCopy) {
     }
     avformat_free_context(output);
   }
+}
+
+// A stream that reorders its frames gets decoding times only: a PTS taken
+// from them would show its frames in the wrong order.
+TEST(DtsRepair, NoTimestampsInAReorderingStream) {
+  AVFormatContext* output = nullptr;
+  ASSERT_GE(
+      avformat_alloc_output_context2(&output, nullptr, "matroska", nullptr),
+      0);
+  avformat_new_stream(output, nullptr)->codecpar->video_delay = 2;
+  DtsRepair repair(*output);
+  const PacketPtr packet(av_packet_alloc());
+  for (const int64_t dts : {0, 40}) {
+    packet->pts = packet->dts = kNone;
+    packet->duration = 40;
+    repair.Apply(*packet);
+    EXPECT_EQ(packet->dts, dts);
+    EXPECT_EQ(packet->pts, kNone);
+  }
+  avformat_free_context(output);
 }
 
 // Each stream keeps its own order; a packet of a stream the output does not
@@ -134,4 +161,84 @@ TEST(DtsRepair, ByStream) {
 }
 
 }  // namespace
+
+namespace testing {
+namespace {
+
+constexpr uint32_t kSegment = 0x18538067;
+constexpr uint32_t kCluster = 0x1f43b675;
+constexpr uint32_t kBlockGroup = 0xa0;
+constexpr uint32_t kClusterTimestamp = 0xe7;
+constexpr uint32_t kSimpleBlock = 0xa3;
+constexpr uint32_t kBlock = 0xa1;
+
+// An EBML number's length, from the marker bit of its first byte.
+size_t NumberLength(char first) {
+  size_t length = 1;
+  for (unsigned mark = 0x80; mark != 0 && !(first & mark); mark >>= 1) {
+    ++length;
+  }
+  return length;
+}
+
+uint64_t Number(const std::string& bytes, size_t at, size_t length,
+                bool keepMarker) {
+  uint64_t value = static_cast<uint8_t>(bytes[at]);
+  if (!keepMarker) value &= 0xffu >> length;
+  for (size_t i = 1; i < length; ++i) {
+    value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  }
+  return value;
+}
+
+// Zeroes every cluster's timestamp and gives every block the relative time
+// -1, as some old writers did: the reader then times no packet, though it
+// still gives each its track's frame duration.
+void DropBlockTimes(std::string& bytes, size_t at, size_t end) {
+  while (at < end) {
+    const size_t idLength = NumberLength(bytes[at]);
+    const auto id = static_cast<uint32_t>(Number(bytes, at, idLength, true));
+    const size_t sizeLength = NumberLength(bytes[at + idLength]);
+    const uint64_t size = Number(bytes, at + idLength, sizeLength, false);
+    const size_t body = at + idLength + sizeLength;
+    const bool unknownSize = size == (uint64_t{1} << (7 * sizeLength)) - 1;
+    const size_t bodyEnd =
+        unknownSize ? end : std::min<uint64_t>(end, body + size);
+    if (id == kSegment || id == kCluster || id == kBlockGroup) {
+      DropBlockTimes(bytes, body, bodyEnd);
+    } else if (id == kClusterTimestamp) {
+      std::fill(bytes.begin() + body, bytes.begin() + bodyEnd, '\0');
+    } else if (id == kSimpleBlock || id == kBlock) {
+      const size_t time = body + NumberLength(bytes[body]);
+      bytes[time] = bytes[time + 1] = '\xff';
+    }
+    at = bodyEnd;
+  }
+}
+
+class UntimedMatroskaTest : public ScratchDir {};
+
+// H.264 in Matroska whose reader gives every packet without timestamps,
+// which ffmpeg copies: the packets are timed by their durations from 0.
+TEST_F(UntimedMatroskaTest, RoundTrips) {
+  const std::string timed = Path("timed.mkv");
+  ASSERT_TRUE(
+      RunFfmpeg("-f lavfi -i testsrc=size=160x120:rate=25:duration=1 "
+                "-c:v libx264 -bf 0 -pix_fmt yuv420p",
+                timed));
+  std::string bytes = ReadFile(timed);
+  DropBlockTimes(bytes, 0, bytes.size());
+  const std::string untimed = Path("untimed.mkv");
+  WriteFile(untimed, bytes);
+  ASSERT_EQ(RunFfprobe("-show_entries packet=pts,dts -of csv=p=0 "
+                       "-read_intervals %+#1",
+                       untimed),
+            "N/A,N/A\n");
+
+  const RunOutcome run = EncryptCopy(untimed, Path("run"), ".mkv");
+  EXPECT_EQ(run.outcome, Outcome::kRoundTrip) << run.code << " " << run.text;
+}
+
+}  // namespace
+}  // namespace testing
 }  // namespace tessor

@@ -19,6 +19,7 @@ namespace {
 
 struct StreamPayloads {
   AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+  AVCodecID codec = AV_CODEC_ID_NONE;
   std::vector<std::string> packets;
 };
 
@@ -28,6 +29,8 @@ struct FilePayloads {
   int audio = -1;
   // A program stream's reader cuts packets where its PES packets end.
   bool keepsBoundaries = true;
+  // The MP4 and FLV writers store AAC without ADTS headers.
+  bool storesRawAac = false;
 };
 
 // noParse keeps the payloads as the muxer stored them; the streams of a
@@ -54,11 +57,26 @@ bool ReadPayloads(const std::string& path, bool noParse, FilePayloads& out) {
     av_packet_unref(packet.get());
   }
   out.streams.resize(raw->nb_streams);
-  out.keepsBoundaries = std::string(raw->iformat->name) != "mpeg";
+  const std::string format = raw->iformat->name;
+  out.keepsBoundaries = format != "mpeg";
+  out.storesRawAac = format == "flv" || format.find("mp4") != std::string::npos;
   for (unsigned i = 0; i < raw->nb_streams; ++i) {
     out.streams[i].type = raw->streams[i]->codecpar->codec_type;
+    out.streams[i].codec = raw->streams[i]->codecpar->codec_id;
   }
   return true;
+}
+
+// What the run hands such a writer: each packet without its ADTS header,
+// 7 bytes, or 9 with a checksum.
+void StripAdtsHeaders(StreamPayloads& stream) {
+  if (stream.codec != AV_CODEC_ID_AAC) return;
+  for (std::string& packet : stream.packets) {
+    const bool adts = packet.size() > 9 &&
+                      static_cast<uint8_t>(packet[0]) == 0xff &&
+                      (static_cast<uint8_t>(packet[1]) & 0xf0) == 0xf0;
+    if (adts) packet.erase(0, (packet[1] & 1) != 0 ? 7 : 9);
+  }
 }
 
 std::string Joined(const StreamPayloads& stream) {
@@ -176,6 +194,9 @@ bool HasPackets(const StreamPayloads& stream) {
   }
   if (!ReadPayloads(output, true, out)) {
     return ::testing::AssertionFailure() << "cannot read " << output;
+  }
+  if (out.storesRawAac) {
+    for (StreamPayloads& stream : in.streams) StripAdtsHeaders(stream);
   }
   Decipher decipher(input, password);
   if (!decipher.ready()) return ::testing::AssertionFailure() << "no key";

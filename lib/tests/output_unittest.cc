@@ -186,7 +186,7 @@ TEST_F(OutputTest, CarriesStreamsChaptersProgramsAndMetadata) {
   ASSERT_EQ(out->nb_streams, 2u);
   const AVStream* outVideo = out->streams[0];
   EXPECT_EQ(outVideo->codecpar->codec_id, AV_CODEC_ID_H264);
-  EXPECT_EQ(outVideo->codecpar->codec_tag, 0u);
+  EXPECT_EQ(outVideo->codecpar->codec_tag, MKTAG('a', 'v', 'c', '1'));
   EXPECT_EQ(av_cmp_q(outVideo->avg_frame_rate, AVRational{25, 1}), 0);
   EXPECT_EQ(outVideo->disposition, AV_DISPOSITION_DEFAULT);
   EXPECT_EQ(outVideo->duration, 1000);
@@ -446,16 +446,55 @@ TEST_F(OutputTest, PreparedBitRatesByPictureSize) {
     par->height = c[1];
     par->bit_rate = c[2];
   }
-  AVCodecParameters* aac = avformat_new_stream(output, nullptr)->codecpar;
-  aac->codec_type = AVMEDIA_TYPE_AUDIO;
-  aac->codec_id = AV_CODEC_ID_AAC;
-  aac->codec_tag = MKTAG('m', 'p', '4', 'a');
 
   Peer::PrepareOutputMemory(processor_);
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(output->streams[i]->codecpar->bit_rate, cases[i][3]) << i;
   }
-  EXPECT_EQ(aac->codec_tag, 0u);
+}
+
+struct TagCase {
+  const char* name;
+  AVMediaType type;
+  AVCodecID codec;
+  uint32_t tag;
+  uint32_t kept;
+};
+
+// As FFmpeg's stream copy: the input's tag where the muxer takes it for
+// that codec or has none of its own for it, else 0 for the muxer's choice.
+TEST_F(OutputTest, KeepsTheCodecTagWhereTheMuxerTakesIt) {
+  const uint32_t i420 = MKTAG('I', '4', '2', '0');
+  const TagCase cases[] = {
+      {"out.avi", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_RAWVIDEO, i420, i420},
+      {"out.mkv", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_RAWVIDEO, i420, i420},
+      {"out.mov", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MPEG4,
+       MKTAG('m', 'p', '4', 'v'), MKTAG('m', 'p', '4', 'v')},
+      {"out.mp4", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MPEG4,
+       MKTAG('X', 'V', 'I', 'D'), 0},
+      {"out.avi", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MPEG4,
+       MKTAG('H', '2', '6', '4'), 0},
+      {"out.avi", AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_AAC,
+       MKTAG('m', 'p', '4', 'a'), 0},
+      // The program-stream muxer has no tag tables.
+      {"out.mpg", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MPEG1VIDEO,
+       MKTAG('m', 'p', 'g', '1'), MKTAG('m', 'p', 'g', '1')},
+  };
+  for (const TagCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + avcodec_get_name(c.codec));
+    CVideoProcessor processor;
+    AVFormatContext* input = avformat_alloc_context();
+    Peer::Record(processor).inputCtx = input;
+    AVStream* stream = AddStream(input, c.type, c.codec);
+    stream->codecpar->codec_tag = c.tag;
+    Peer::Record(processor).videoStreamIndex =
+        c.type == AVMEDIA_TYPE_VIDEO ? 0 : -1;
+    ASSERT_EQ(Peer::CreateOutputFile(processor, Path(c.name).c_str(), nullptr),
+              0)
+        << Utf8(processor.GetLastError());
+    const AVFormatContext& output = *Peer::Record(processor).outputCtx;
+    EXPECT_EQ(output.streams[0]->codecpar->codec_tag, c.kept);
+  }
 }
 
 TEST(CompatibleOutputFormat, ByCodec) {
