@@ -4,6 +4,7 @@
 #include <cryptopp/secblock.h>
 #include <cryptopp/sha.h>
 
+#include <algorithm>
 #include <exception>
 
 #include "platform.h"
@@ -91,6 +92,15 @@ uint32_t CAESEncryption::GetOutputSize(uint32_t inputSize) {
 
 // Counter mode is its own inverse, so both directions are this one routine;
 // only their failure texts differ.
+// Doubling keeps the cost of payloads that grow a little at a time linear.
+void CAESEncryption::ExtendKeystream(size_t size) {
+  m_keystream.New(std::max(size, 2 * m_keystream.size()));
+  std::fill(m_keystream.begin(), m_keystream.end(), 0);
+  m_counterMode.Resynchronize(m_iv, sizeof(m_iv));
+  m_counterMode.ProcessData(m_keystream.data(), m_keystream.data(),
+                            m_keystream.size());
+}
+
 bool CAESEncryption::Transform(const uint8_t* in, uint32_t inLen, uint8_t* out,
                                uint32_t* outLen, const char* failurePrefix) {
   if (!m_keyReady || in == nullptr || out == nullptr || outLen == nullptr) {
@@ -102,10 +112,9 @@ bool CAESEncryption::Transform(const uint8_t* in, uint32_t inLen, uint8_t* out,
   }
   try {
     // Every call starts again at the initial counter block, which is what
-    // stored files rely on; the rewind also drops the keystream bytes the
-    // last call left unused.
-    m_counterMode.Resynchronize(m_iv, sizeof(m_iv));
-    m_counterMode.ProcessData(out, in, inLen);
+    // stored files rely on.
+    if (m_keystream.size() < inLen) ExtendKeystream(inLen);
+    CryptoPP::xorbuf(out, in, m_keystream.data(), inLen);
     *outLen = inLen;
     return true;
   } catch (const CryptoPP::Exception& e) {

@@ -5,6 +5,7 @@
 
 #include <cryptopp/aes.h>
 #include <cryptopp/modes.h>
+#include <cryptopp/secblock.h>
 
 #include <cstdint>
 #include <memory>
@@ -55,9 +56,16 @@ class CAESEncryption : public IEncryption {
   uint8_t m_key[32];
   uint8_t m_iv[16];
   bool m_keyReady;
+  // Makes m_keystream at least size bytes long.
+  void ExtendKeystream(size_t size);
+
   // Keyed once and rewound to m_iv for every call: a packet then costs no
   // key schedule and no filter chain. Crypto++ wipes its key schedule.
   CryptoPP::CTR_Mode<CryptoPP::AES>::Encryption m_counterMode;
+  // Every call starts at m_iv, so every call XORs the same keystream: it is
+  // made once, as long as the longest payload yet, and each call costs only
+  // the XOR. Crypto++ wipes it when it is replaced or freed.
+  CryptoPP::SecByteBlock m_keystream;
 };
 
 class CVideoAES {

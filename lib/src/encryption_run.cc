@@ -6,7 +6,6 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
-#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -121,17 +120,11 @@ int WriteTrailerAndClose(AVFormatContext& output) {
 }
 
 // Deletes the source only when the output is known to hold all of it: the
-// loop read the input to the end and the finished file reads back with the
-// packets the loop wrote. Empty when deleted, else the notice to leave.
-std::u16string DeleteSourceIfSafe(
-    const std::u16string& inputPath, bool inputReadCompletely,
-    const std::u16string& outputPath,
-    const std::vector<tessor::StreamTally>& written) {
+// loop read the input to the end (the finished output has been read back by
+// then). Empty when deleted, else the notice to leave.
+std::u16string DeleteSourceIfSafe(const std::u16string& inputPath,
+                                  bool inputReadCompletely) {
   if (!inputReadCompletely) return u"输入文件未能完整读取，已保留源文件";
-  if (!tessor::OutputReadsBackAsWritten(tessor::WideToUtf8(outputPath),
-                                        written)) {
-    return u"输出文件回读的数据包与写入的不一致，已保留源文件";
-  }
   if (tessor::RemoveFile(inputPath) != 0) return u"删除源文件失败";
   return std::u16string();
 }
@@ -258,6 +251,16 @@ int CVideoProcessor::ProcessVideoEncryption(const tagEncryptParams* params) {
       return EncryptFailed;
     }
     UpdateProgress(d.totalSteps, d.totalSteps, u"加密完成，正在最终化文件...");
+    // A muxer may have rewritten, merged or dropped enciphered payloads
+    // without a complaint: only an output that reads back as written gets
+    // its final name.
+    const std::u16string readBack =
+        tessor::ReadBackFailure(d.tempOutputPath, d.written);
+    if (!readBack.empty()) {
+      tessor::DeleteFileIfExists(d.tempOutputPath);
+      SetLastError(readBack);
+      return EncryptFailed;
+    }
 
     result = FinalizeTempFile(d.tempOutputPath, d.sourceExtension,
                               d.extensionChangedToMp4);
@@ -268,8 +271,8 @@ int CVideoProcessor::ProcessVideoEncryption(const tagEncryptParams* params) {
       return result;
     }
     if (params->deleteSourceFile) {
-      const std::u16string notice = DeleteSourceIfSafe(
-          inputPath, d.inputReadCompletely, d.finalOutputPath, d.written);
+      const std::u16string notice =
+          DeleteSourceIfSafe(inputPath, d.inputReadCompletely);
       if (!notice.empty()) SetLastError(notice);
     }
     UpdateProgress(d.totalSteps, d.totalSteps, u"加密完成，正在做文件校验...");

@@ -17,7 +17,7 @@ constexpr char kFileProtocolOnly[] = "file";
 std::string LocalFileUrl(const std::string& path) { return "file:" + path; }
 
 int OpenLocalInput(AVFormatContext** context, const std::string& path,
-                   AVDictionary** options) {
+                   AVDictionary** options, const AVInputFormat* format) {
   // FFmpeg's file protocol would wait in its open for a FIFO's writer; the
   // library's own open refuses anything but a regular file at once.
   if (!OpenFileForReading(Utf8ToWide(path))) {
@@ -31,7 +31,7 @@ int OpenLocalInput(AVFormatContext** context, const std::string& path,
   Dictionary own;
   AVDictionary** used = options != nullptr ? options : own.Address();
   av_dict_set(used, "protocol_whitelist", kFileProtocolOnly, 0);
-  return avformat_open_input(context, LocalFileUrl(path).c_str(), nullptr,
+  return avformat_open_input(context, LocalFileUrl(path).c_str(), format,
                              used);
 }
 

@@ -8,6 +8,7 @@
 
 struct AVDictionary;
 struct AVFormatContext;
+struct AVInputFormat;
 struct AVIOContext;
 
 namespace tessor {
@@ -17,9 +18,10 @@ std::string LocalFileUrl(const std::string& path);
 // avformat_open_input on the regular file at path; anything else fails at
 // once and, like a failed avformat_open_input, frees *context. options (may
 // be null) are the caller's probing options, to which the whitelist is
-// added.
+// added; a format, when given, is used without probing.
 int OpenLocalInput(AVFormatContext** context, const std::string& path,
-                   AVDictionary** options);
+                   AVDictionary** options,
+                   const AVInputFormat* format = nullptr);
 
 // avio_open2 for writing the file at path.
 int OpenLocalOutput(AVIOContext** io, const std::string& path);

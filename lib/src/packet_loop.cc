@@ -89,7 +89,7 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
     tessor::TimestampDiscontinuities discontinuities(*d.inputCtx);
     tessor::DtsRepair dtsRepair(*d.outputCtx);
     const tessor::RealMediaFrames realMedia(*d.outputCtx);
-    d.written = tessor::EmptyTallies(d.outputCtx);
+    d.written = tessor::EmptyTally(d.outputCtx);
 
     int read = 0;
     while ((read = av_read_frame(d.inputCtx, packet)) >= 0) {
@@ -109,7 +109,7 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
       dtsRepair.Apply(*packet);
       // What the output's reader gives back of this packet: the RealMedia
       // reader makes again the slice table its writer is not given.
-      const int64_t readBack = packet->size > 0 ? packet->size : 0;
+      d.written.streams[d.streamMap[index]].Add(packet->data, packet->size);
       if (!realMedia.Adapt(*packet)) {
         SetLastError(u"RealMedia封装器无法写入多分片的RealVideo帧");
         return texts.failureCode;
@@ -128,9 +128,6 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
         return texts.failureCode;
       }
       d.bytesProcessed += size;
-      tessor::StreamTally& tally = d.written[d.streamMap[index]];
-      ++tally.packets;
-      tally.bytes += readBack;
       guard.Release();
 
       if (d.inputFileSize <= 0) continue;

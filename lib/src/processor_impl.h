@@ -39,9 +39,9 @@ struct CVideoProcessor::Impl {
   // the rest, and the source must not be deleted.
   bool inputReadCompletely = false;
   // Per output stream, the packets the last packet loop wrote, as the
-  // output's reader should give them back; the output is read back against
-  // it before the source may be deleted.
-  std::vector<tessor::StreamTally> written;
+  // output's reader should give them back; every finished output is read
+  // back against it.
+  tessor::OutputTally written;
 };
 
 #endif

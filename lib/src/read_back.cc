@@ -1,18 +1,34 @@
 #include "read_back.h"
 
-#include <algorithm>
 #include <cstring>
-#include <tuple>
+#include <new>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
+#define XXH_STATIC_LINKING_ONLY
+#define XXH_IMPLEMENTATION
+#include <xxhash.h>
+
+#include "av_error.h"
+#include "codec_support.h"
 #include "ffmpeg_ptr.h"
 #include "local_file.h"
+#include "platform.h"
 
 namespace tessor {
 namespace {
+
+constexpr char16_t kStoppedSuffix[] = u"，已删除输出文件，保留源文件";
+
+// The reader that matches the muxer, so that nothing is probed; the MP4
+// family's other muxers and any unknown one are found by probing.
+const AVInputFormat* ReaderFor(const std::string& muxer) {
+  if (IsProgramStreamMuxer(muxer.c_str())) return av_find_input_format("mpeg");
+  return muxer.empty() ? nullptr : av_find_input_format(muxer.c_str());
+}
 
 // A program stream cuts packets into packs and its reader hands out what
 // each pack carried; it also tells a stream's kind by probing its
@@ -22,76 +38,203 @@ bool KeepsPacketBoundaries(const AVFormatContext& context) {
   return std::strcmp(context.iformat->name, "mpeg") != 0;
 }
 
-bool TallyFile(const std::string& path, std::vector<StreamTally>& tallies,
-               bool& keepsBoundaries) {
+// Video and audio carry what the run transforms and what the user watches.
+// Subtitles are copied as they are, and muxers add to them (the MP4 muxer
+// fills the gaps between cues with empty samples); data streams are never
+// copied, so one in the output is the muxer's own (a MOV timecode track).
+// Streams without packets are left out: a headerless container has no
+// trace of them.
+bool IsCompared(const StreamTally& tally, bool keepsBoundaries) {
+  if (tally.packets == 0) return false;
+  return !keepsBoundaries || tally.type == AVMEDIA_TYPE_VIDEO ||
+         tally.type == AVMEDIA_TYPE_AUDIO;
+}
+
+bool SameStream(const StreamTally& written, const StreamTally& read,
+                bool keepsBoundaries) {
+  if (written.bytes != read.bytes ||
+      written.payload.Value() != read.payload.Value()) {
+    return false;
+  }
+  return !keepsBoundaries ||
+         (written.type == read.type && written.packets == read.packets &&
+          written.sizes == read.sizes);
+}
+
+std::u16string Number(int64_t value) {
+  return Utf8ToWide(std::to_string(value));
+}
+
+std::u16string StreamName(const StreamTally& tally, size_t index) {
+  const char16_t* kind = u"流 ";
+  if (tally.type == AVMEDIA_TYPE_VIDEO) kind = u"视频流 ";
+  if (tally.type == AVMEDIA_TYPE_AUDIO) kind = u"音频流 ";
+  if (tally.type == AVMEDIA_TYPE_SUBTITLE) kind = u"字幕流 ";
+  return kind + Number(static_cast<int64_t>(index)) + u" (" +
+         Utf8ToWide(avcodec_get_name(tally.codec)) + u")";
+}
+
+// What differs between a written stream and the read stream taken for it.
+std::u16string Difference(const StreamTally& written, const StreamTally& read,
+                          bool keepsBoundaries) {
+  if (keepsBoundaries && written.packets != read.packets) {
+    return u"写入 " + Number(written.packets) + u" 个数据包，读回 " +
+           Number(read.packets) + u" 个";
+  }
+  if (written.bytes != read.bytes) {
+    return u"写入 " + Number(written.bytes) + u" 字节，读回 " +
+           Number(read.bytes) + u" 字节";
+  }
+  if (written.payload.Value() != read.payload.Value()) {
+    return u"读回的数据与写入的不同（大小相同）";
+  }
+  return u"读回的数据包边界与写入的不同";
+}
+
+// The read stream a differing written stream is compared with: the one of
+// its number when that is still free (readers mostly keep the muxer's
+// order), else the first free one of its kind; -1 when none is left.
+int Counterpart(const StreamTally& written, size_t index,
+                const std::vector<StreamTally>& read,
+                const std::vector<bool>& taken, bool keepsBoundaries) {
+  const auto fits = [&](size_t r) {
+    return !taken[r] && IsCompared(read[r], keepsBoundaries) &&
+           (!keepsBoundaries || read[r].type == written.type);
+  };
+  if (index < read.size() && fits(index)) return static_cast<int>(index);
+  for (size_t r = 0; r < read.size(); ++r) {
+    if (fits(r)) return static_cast<int>(r);
+  }
+  return -1;
+}
+
+// Marks the read stream that matches the written one; false when none does.
+bool TakeMatch(const StreamTally& written, const std::vector<StreamTally>& read,
+               std::vector<bool>& taken, bool keepsBoundaries) {
+  for (size_t r = 0; r < read.size(); ++r) {
+    if (!taken[r] && IsCompared(read[r], keepsBoundaries) &&
+        SameStream(written, read[r], keepsBoundaries)) {
+      taken[r] = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void PayloadDigest::StateFree::operator()(XXH3_state_s* state) const {
+  XXH3_freeState(state);
+}
+
+PayloadDigest::PayloadDigest() : state_(XXH3_createState()) {
+  if (state_ == nullptr) throw std::bad_alloc();
+  XXH3_64bits_reset(state_.get());
+}
+
+PayloadDigest::~PayloadDigest() = default;
+
+PayloadDigest::PayloadDigest(const PayloadDigest& other) : PayloadDigest() {
+  XXH3_copyState(state_.get(), other.state_.get());
+}
+
+PayloadDigest& PayloadDigest::operator=(const PayloadDigest& other) {
+  XXH3_copyState(state_.get(), other.state_.get());
+  return *this;
+}
+
+void PayloadDigest::Add(const uint8_t* data, size_t size) {
+  if (size > 0) XXH3_64bits_update(state_.get(), data, size);
+}
+
+uint64_t PayloadDigest::Value() const {
+  return XXH3_64bits_digest(state_.get());
+}
+
+void StreamTally::Add(const uint8_t* data, int size) {
+  const uint64_t length = size > 0 ? static_cast<uint64_t>(size) : 0;
+  ++packets;
+  bytes += static_cast<int64_t>(length);
+  sizes = XXH3_64bits_withSeed(&length, sizeof(length), sizes);
+  payload.Add(data, length);
+}
+
+OutputTally EmptyTally(const AVFormatContext* output) {
+  OutputTally tally;
+  if (output == nullptr) return tally;
+  tally.muxer = output->oformat->name;
+  tally.streams.resize(output->nb_streams);
+  for (unsigned i = 0; i < output->nb_streams; ++i) {
+    tally.streams[i].type = output->streams[i]->codecpar->codec_type;
+    tally.streams[i].codec = output->streams[i]->codecpar->codec_id;
+  }
+  return tally;
+}
+
+int TallyFile(const std::string& path, const std::string& muxer,
+              std::vector<StreamTally>& tallies, bool& keepsBoundaries) {
   AVFormatContext* raw = avformat_alloc_context();
-  if (raw == nullptr) return false;
+  if (raw == nullptr) return AVERROR(ENOMEM);
   raw->flags |= AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN;
-  if (OpenLocalInput(&raw, path, nullptr) != 0) return false;
+  int result = OpenLocalInput(&raw, path, nullptr, ReaderFor(muxer));
+  if (result != 0) return result;
   const InputContextPtr context(raw);
   keepsBoundaries = KeepsPacketBoundaries(*raw);
   PacketPtr packet(av_packet_alloc());
-  if (packet == nullptr) return false;
-  int read = 0;
-  while ((read = av_read_frame(raw, packet.get())) >= 0) {
+  if (packet == nullptr) return AVERROR(ENOMEM);
+  while ((result = av_read_frame(raw, packet.get())) >= 0) {
     // Streams of a container without a header appear with their packets.
     tallies.resize(raw->nb_streams);
-    StreamTally& tally = tallies[packet->stream_index];
-    ++tally.packets;
-    tally.bytes += packet->size;
+    tallies[packet->stream_index].Add(packet->data, packet->size);
     av_packet_unref(packet.get());
   }
   tallies.resize(raw->nb_streams);
   for (unsigned i = 0; i < raw->nb_streams; ++i) {
     tallies[i].type = raw->streams[i]->codecpar->codec_type;
+    tallies[i].codec = raw->streams[i]->codecpar->codec_id;
   }
-  return read == AVERROR_EOF;
+  return result == AVERROR_EOF ? 0 : result;
 }
 
-// Video and audio carry what the run transforms and what the user watches.
-// Subtitles are copied as they are, and muxers add to them (the MP4 muxer
-// fills the gaps between cues with empty samples); data streams are never
-// copied, so one in the output is the muxer's own (a MOV timecode track).
-bool IsCompared(AVMediaType type) {
-  return type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO;
-}
-
-// Streams without packets are left out (a headerless container has no trace
-// of them), and readers may number streams in another order than the muxer
-// did, so the tallies are compared as sorted lists.
-std::vector<std::tuple<int, int64_t, int64_t>> Comparable(
-    const std::vector<StreamTally>& tallies, bool keepsBoundaries) {
-  std::vector<std::tuple<int, int64_t, int64_t>> list;
-  for (const StreamTally& tally : tallies) {
-    if (tally.packets == 0) continue;
-    if (!keepsBoundaries) {
-      list.emplace_back(AVMEDIA_TYPE_UNKNOWN, 0, tally.bytes);
-    } else if (IsCompared(tally.type)) {
-      list.emplace_back(tally.type, tally.packets, tally.bytes);
+std::u16string TallyMismatch(const std::vector<StreamTally>& written,
+                             const std::vector<StreamTally>& read,
+                             bool keepsBoundaries) {
+  std::vector<bool> taken(read.size(), false);
+  std::vector<size_t> unmatched;
+  for (size_t w = 0; w < written.size(); ++w) {
+    if (IsCompared(written[w], keepsBoundaries) &&
+        !TakeMatch(written[w], read, taken, keepsBoundaries)) {
+      unmatched.push_back(w);
     }
   }
-  std::sort(list.begin(), list.end());
-  return list;
-}
-
-}  // namespace
-
-std::vector<StreamTally> EmptyTallies(const AVFormatContext* output) {
-  if (output == nullptr) return {};
-  std::vector<StreamTally> tallies(output->nb_streams);
-  for (unsigned i = 0; i < output->nb_streams; ++i) {
-    tallies[i].type = output->streams[i]->codecpar->codec_type;
+  if (!unmatched.empty()) {
+    const size_t w = unmatched.front();
+    const int r = Counterpart(written[w], w, read, taken, keepsBoundaries);
+    return StreamName(written[w], w) +
+           (r < 0 ? std::u16string(u" 未能读回")
+                  : u" " + Difference(written[w], read[r], keepsBoundaries));
   }
-  return tallies;
+  for (size_t r = 0; r < read.size(); ++r) {
+    if (!taken[r] && IsCompared(read[r], keepsBoundaries)) {
+      return u"读回了未写入的" + StreamName(read[r], r);
+    }
+  }
+  return std::u16string();
 }
 
-bool OutputReadsBackAsWritten(const std::string& path,
-                              const std::vector<StreamTally>& written) {
+std::u16string ReadBackFailure(const std::string& path,
+                               const OutputTally& written) {
   std::vector<StreamTally> read;
   bool keepsBoundaries = true;
-  if (!TallyFile(path, read, keepsBoundaries)) return false;
-  return Comparable(read, keepsBoundaries) ==
-         Comparable(written, keepsBoundaries);
+  const int result = TallyFile(path, written.muxer, read, keepsBoundaries);
+  if (result != 0) {
+    return u"输出文件回读失败 (" + GetAVErrorDescription(result) + u")" +
+           kStoppedSuffix;
+  }
+  const std::u16string mismatch =
+      TallyMismatch(written.streams, read, keepsBoundaries);
+  if (mismatch.empty()) return mismatch;
+  return u"输出文件回读与写入的不一致: " + mismatch + kStoppedSuffix;
 }
 
 }  // namespace tessor

@@ -1,38 +1,84 @@
-// The safety net before a source is deleted: the finished output, demuxed
-// again without parsers and without decoding, must hold for every video and
-// audio stream the packets and payload bytes the packet loop wrote. A muxer that
-// rewrote, merged or dropped enciphered payloads shows here, whichever
-// codec or container it was.
+// The safety net of every run: the finished output, demuxed again without
+// parsers and without decoding, must hold for every video and audio stream
+// the packets the packet loop wrote, with their sizes and their payload
+// bytes in order. A muxer that rewrote, merged or dropped enciphered
+// payloads shows here, whichever codec or container it was.
 #ifndef TESSOR_READ_BACK_H
 #define TESSOR_READ_BACK_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 extern "C" {
+#include <libavcodec/codec_id.h>
 #include <libavutil/avutil.h>
 }
 
 struct AVFormatContext;
+struct XXH3_state_s;
 
 namespace tessor {
 
-// What the loop wrote into one output stream, counted as the output's
-// reader should give it back.
-struct StreamTally {
-  AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
-  int64_t packets = 0;
-  int64_t bytes = 0;
+// A running 64-bit digest (XXH3) of bytes given in pieces: the pieces'
+// boundaries do not change it.
+class PayloadDigest {
+ public:
+  PayloadDigest();
+  ~PayloadDigest();
+  PayloadDigest(const PayloadDigest& other);
+  PayloadDigest& operator=(const PayloadDigest& other);
+
+  void Add(const uint8_t* data, size_t size);
+  uint64_t Value() const;
+
+ private:
+  struct StateFree {
+    void operator()(XXH3_state_s* state) const;
+  };
+  std::unique_ptr<XXH3_state_s, StateFree> state_;
 };
 
-// One zeroed tally per stream of the output (none without an output), of
-// that stream's type.
-std::vector<StreamTally> EmptyTallies(const AVFormatContext* output);
+// One stream's packets, as the output's reader should give them back.
+struct StreamTally {
+  AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+  AVCodecID codec = AV_CODEC_ID_NONE;
+  int64_t packets = 0;
+  int64_t bytes = 0;
+  uint64_t sizes = 0;  // digest of the packet sizes in order
+  PayloadDigest payload;
 
-// True when the file at path (UTF-8) reads back as the tallies say.
-bool OutputReadsBackAsWritten(const std::string& path,
-                              const std::vector<StreamTally>& written);
+  void Add(const uint8_t* data, int size);
+};
+
+// What a run wrote into its output.
+struct OutputTally {
+  std::string muxer;  // its reader reads the output back
+  std::vector<StreamTally> streams;
+};
+
+// One empty tally per stream of the output (none without an output), of
+// that stream's type and codec.
+OutputTally EmptyTally(const AVFormatContext* output);
+
+// The tallies of the file at path (UTF-8) as the reader of muxer gives it
+// back (any reader that takes it for an unknown muxer), and whether that
+// reader keeps packet boundaries. An FFmpeg error code when it cannot be
+// opened or read to its end, else 0.
+int TallyFile(const std::string& path, const std::string& muxer,
+              std::vector<StreamTally>& tallies, bool& keepsBoundaries);
+
+// Empty when what was read agrees with what was written; else the text that
+// names the first stream that differs and what differs.
+std::u16string TallyMismatch(const std::vector<StreamTally>& written,
+                             const std::vector<StreamTally>& read,
+                             bool keepsBoundaries);
+
+// The run's verdict on the file at path: empty when it reads back as
+// written, else the failure text.
+std::u16string ReadBackFailure(const std::string& path,
+                               const OutputTally& written);
 
 }  // namespace tessor
 

@@ -130,13 +130,24 @@ TEST_F(RunTest, DeletesTheSourceOnlyAfterSuccess) {
   EXPECT_FALSE(Exists(input));
 }
 
-// Cuts the finished temporary output in half before it is moved, as a
-// muxer that lost data would leave it.
-void CutTheFinishedOutput(uint32_t, uint32_t, const TessorChar* message,
-                          void* userData) {
+// Alters the finished temporary output before it is read back, as a muxer
+// that lost or rewrote data would leave it: cut in half, or one payload
+// byte changed.
+struct Alteration {
+  std::string temporary;
+  bool cut;
+};
+
+void AlterTheFinishedOutput(uint32_t, uint32_t, const TessorChar* message,
+                            void* userData) {
   if (Utf8(message) != "加密完成，正在最终化文件...") return;
-  const std::string& path = *static_cast<const std::string*>(userData);
-  const std::filesystem::path file = std::filesystem::u8path(path);
+  const Alteration& alteration = *static_cast<const Alteration*>(userData);
+  if (!alteration.cut) {
+    ASSERT_TRUE(ChangeOnePayloadByte(alteration.temporary));
+    return;
+  }
+  const std::filesystem::path file =
+      std::filesystem::u8path(alteration.temporary);
   std::error_code error;
   const uintmax_t size = std::filesystem::file_size(file, error);
   ASSERT_FALSE(error) << error.message();
@@ -144,18 +155,32 @@ void CutTheFinishedOutput(uint32_t, uint32_t, const TessorChar* message,
   ASSERT_FALSE(error) << error.message();
 }
 
-TEST_F(RunTest, KeepsTheSourceWhenTheOutputDoesNotReadBackAsWritten) {
+TEST_F(RunTest, AnOutputThatDoesNotReadBackAsWrittenFailsAndKeepsTheSource) {
   const std::string input = Sample("clip.mkv");
-  std::string temporary = outputDir_ + "/clip000.mkv";
-  tagEncryptParams params = Request(input, true);
-  params.progressCallback = CutTheFinishedOutput;
-  params.userData = &temporary;
-  CVideoProcessor processor;
-  ASSERT_EQ(processor.EncryptVideoFile(&params), 0);
-  EXPECT_TRUE(Exists(input));
-  EXPECT_TRUE(Exists(outputDir_ + "/clip.tessormkv"));
-  EXPECT_EQ(Utf8(processor.GetLastError()),
-            "输出文件回读的数据包与写入的不一致，已保留源文件");
+  const std::string original = ReadFile(input);
+  for (const bool cut : {false, true}) {
+    for (const bool deleteSource : {false, true}) {
+      SCOPED_TRACE(std::string(cut ? "cut" : "changed") +
+                   (deleteSource ? ", deleting the source" : ""));
+      Alteration alteration{outputDir_ + kPathSeparator + "clip000.mkv", cut};
+      tagEncryptParams params = Request(input, deleteSource);
+      params.progressCallback = AlterTheFinishedOutput;
+      params.userData = &alteration;
+      CVideoProcessor processor;
+      EXPECT_EQ(processor.EncryptVideoFile(&params), 11);
+      const std::string text = Utf8(processor.GetLastError());
+      if (cut) {
+        EXPECT_EQ(text.rfind("输出文件回读", 0), 0u) << text;
+      } else {
+        EXPECT_EQ(text,
+                  "输出文件回读与写入的不一致: 视频流 0 (h264) "
+                  "读回的数据与写入的不同（大小相同），已删除输出文件，"
+                  "保留源文件");
+      }
+      EXPECT_EQ(ReadFile(input), original);
+      EXPECT_EQ(DirectoryEntries(outputDir_), std::vector<std::string>{});
+    }
+  }
 }
 
 struct FailureCase {

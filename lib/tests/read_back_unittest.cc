@@ -1,12 +1,11 @@
-// The read-back before a source is deleted: a finished output is compared
-// with what the packet loop wrote, stream by stream.
+// The read-back of every finished output: what the packet loop wrote is
+// compared with what the output's reader gives back, stream by stream.
 #include "read_back.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,123 @@
 
 namespace tessor::testing {
 namespace {
+
+StreamTally Tally(AVMediaType type, AVCodecID codec,
+                  const std::vector<std::string>& packets) {
+  StreamTally tally;
+  tally.type = type;
+  tally.codec = codec;
+  for (const std::string& packet : packets) {
+    tally.Add(reinterpret_cast<const uint8_t*>(packet.data()),
+              static_cast<int>(packet.size()));
+  }
+  return tally;
+}
+
+StreamTally Video(const std::vector<std::string>& packets) {
+  return Tally(AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MPEG4, packets);
+}
+StreamTally Audio(const std::vector<std::string>& packets) {
+  return Tally(AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_AAC, packets);
+}
+StreamTally Subtitle(const std::vector<std::string>& packets) {
+  return Tally(AVMEDIA_TYPE_SUBTITLE, AV_CODEC_ID_MOV_TEXT, packets);
+}
+// A program stream's reader tells kinds by probing enciphered bytes.
+StreamTally Probed(const std::vector<std::string>& packets) {
+  return Tally(AVMEDIA_TYPE_DATA, AV_CODEC_ID_NONE, packets);
+}
+
+TEST(TallyMismatchTest, NamesTheFirstStreamThatDiffersAndWhat) {
+  const std::vector<StreamTally> written = {Video({"abc", "defg"}),
+                                            Audio({"xy", "z"})};
+  const struct {
+    const char* name;
+    std::vector<StreamTally> read;
+    const char* text;  // empty: they agree
+  } cases[] = {
+      {"the same", {Video({"abc", "defg"}), Audio({"xy", "z"})}, ""},
+      {"streams numbered otherwise",
+       {Audio({"xy", "z"}), Video({"abc", "defg"})},
+       ""},
+      {"a lost packet",
+       {Video({"abc"}), Audio({"xy", "z"})},
+       "视频流 0 (mpeg4) 写入 2 个数据包，读回 1 个"},
+      {"an extra packet",
+       {Video({"abc", "defg"}), Audio({"xy", "z", ""})},
+       "音频流 1 (aac) 写入 2 个数据包，读回 3 个"},
+      {"a lost byte",
+       {Video({"abc", "def"}), Audio({"xy", "z"})},
+       "视频流 0 (mpeg4) 写入 7 字节，读回 6 字节"},
+      {"a changed byte, sizes kept",
+       {Video({"abc", "dXfg"}), Audio({"xy", "z"})},
+       "视频流 0 (mpeg4) 读回的数据与写入的不同（大小相同）"},
+      {"bytes moved between packets",
+       {Video({"abcd", "efg"}), Audio({"xy", "z"})},
+       "视频流 0 (mpeg4) 读回的数据包边界与写入的不同"},
+      {"packets moved between streams",
+       {Audio({"abc", "defg"}), Video({"xy", "z"})},
+       "视频流 0 (mpeg4) 写入 7 字节，读回 3 字节"},
+      {"a missing stream", {Video({"abc", "defg"})}, "音频流 1 (aac) 未能读回"},
+      {"a stream never written",
+       {Video({"abc", "defg"}), Audio({"xy", "z"}), Audio({"q"})},
+       "读回了未写入的音频流 2 (aac)"},
+      {"a cut file", {}, "视频流 0 (mpeg4) 未能读回"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Utf8(TallyMismatch(written, c.read, true)), c.text);
+  }
+}
+
+// Subtitles pass unchanged and muxers add to them; streams the loop wrote
+// nothing into leave no trace in a headerless container.
+TEST(TallyMismatchTest, OnlyVideoAndAudioWithPacketsAreCompared) {
+  const std::vector<StreamTally> written = {Video({"abc"}), Subtitle({"s"}),
+                                            Audio({})};
+  EXPECT_EQ(Utf8(TallyMismatch(written, {Video({"abc"}), Subtitle({"s", ""})},
+                               true)),
+            "");
+  EXPECT_EQ(Utf8(TallyMismatch(written, {Video({"abc"})}, true)), "");
+}
+
+// A program stream is cut into packs and its streams' kinds are guessed:
+// only each stream's bytes in order count.
+TEST(TallyMismatchTest, AProgramStreamIsComparedByItsBytes) {
+  const std::vector<StreamTally> written = {Video({"abc", "defg"}),
+                                            Audio({"xy", "z"})};
+  EXPECT_EQ(Utf8(TallyMismatch(written,
+                               {Probed({"xyz"}), Probed({"a", "bcdef", "g"})},
+                               false)),
+            "");
+  EXPECT_EQ(Utf8(TallyMismatch(written, {Probed({"abcdeXg"}), Probed({"xyz"})},
+                               false)),
+            "视频流 0 (mpeg4) 读回的数据与写入的不同（大小相同）");
+  EXPECT_EQ(Utf8(TallyMismatch(written, {Probed({"abcdefg"}), Probed({"xy"})},
+                               false)),
+            "音频流 1 (aac) 写入 3 字节，读回 2 字节");
+}
+
+TEST(PayloadDigestTest, DependsOnTheBytesInOrderNotOnThePieces) {
+  const auto digest = [](const std::vector<std::string>& pieces) {
+    PayloadDigest d;
+    for (const std::string& piece : pieces) {
+      d.Add(reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
+    }
+    return d.Value();
+  };
+  const std::string long_bytes(5000, 'x');
+  EXPECT_EQ(digest({"ab", "cd"}), digest({"abcd"}));
+  EXPECT_EQ(digest({long_bytes, "y"}), digest({long_bytes + "y"}));
+  EXPECT_NE(digest({"abcd"}), digest({"abdc"}));
+  EXPECT_NE(digest({long_bytes + "y"}), digest({"y" + long_bytes}));
+  PayloadDigest copied;
+  copied.Add(reinterpret_cast<const uint8_t*>("ab"), 2);
+  PayloadDigest copy = copied;
+  copy.Add(reinterpret_cast<const uint8_t*>("cd"), 2);
+  EXPECT_EQ(copy.Value(), digest({"abcd"}));
+  EXPECT_EQ(copied.Value(), digest({"ab"}));
+}
 
 class ReadBackTest : public ScratchDir {
  protected:
@@ -31,58 +147,49 @@ class ReadBackTest : public ScratchDir {
     ASSERT_EQ(mkdir(outputDir.c_str(), 0755), 0);
     CVideoProcessor processor;
     const tagEncryptParams params = EncryptRequest(input, outputDir, "读回");
-    ASSERT_EQ(processor.EncryptVideoFile(&params), 0);
+    ASSERT_EQ(processor.EncryptVideoFile(&params), 0)
+        << Utf8(processor.GetLastError());
     output_ = Utf8(ProcessorTestPeer::Record(processor).finalOutputPath);
     written_ = ProcessorTestPeer::Record(processor).written;
-    ASSERT_GE(written_.size(), 2u);
+    ASSERT_GE(written_.streams.size(), 2u);
   }
 
   std::string output_;
-  std::vector<StreamTally> written_;
+  OutputTally written_;
 };
 
 TEST_F(ReadBackTest, AFinishedOutputReadsBackAsWritten) {
   Encrypt(".mkv");
-  EXPECT_EQ(written_[0].type, AVMEDIA_TYPE_VIDEO);
-  EXPECT_EQ(written_[0].packets, 25);
-  EXPECT_EQ(written_[1].type, AVMEDIA_TYPE_AUDIO);
-  EXPECT_GT(written_[1].bytes, 0);
-  EXPECT_TRUE(OutputReadsBackAsWritten(output_, written_));
-  // Readers may number the streams otherwise than the muxer did.
-  std::reverse(written_.begin(), written_.end());
-  EXPECT_TRUE(OutputReadsBackAsWritten(output_, written_));
+  EXPECT_EQ(written_.muxer, "matroska");
+  EXPECT_EQ(written_.streams[0].type, AVMEDIA_TYPE_VIDEO);
+  EXPECT_EQ(written_.streams[0].packets, 25);
+  EXPECT_EQ(written_.streams[1].type, AVMEDIA_TYPE_AUDIO);
+  EXPECT_GT(written_.streams[1].bytes, 0);
+  EXPECT_EQ(Utf8(ReadBackFailure(output_, written_)), "");
+  // A muxer without a reader of its name is read by the probed one.
+  written_.muxer = "no such muxer";
+  EXPECT_EQ(Utf8(ReadBackFailure(output_, written_)), "");
 }
 
-TEST_F(ReadBackTest, AnyPacketOrByteOrStreamMoreOrLessIsSeen) {
-  Encrypt(".mkv");
-  for (size_t s = 0; s < written_.size(); ++s) {
-    SCOPED_TRACE(s);
-    for (const int64_t change : {-1, 1}) {
-      std::vector<StreamTally> tallies = written_;
-      tallies[s].packets += change;
-      EXPECT_FALSE(OutputReadsBackAsWritten(output_, tallies));
-      tallies = written_;
-      tallies[s].bytes += change;
-      EXPECT_FALSE(OutputReadsBackAsWritten(output_, tallies));
-    }
-    std::vector<StreamTally> tallies = written_;
-    tallies[s].type = AVMEDIA_TYPE_SUBTITLE;
-    EXPECT_FALSE(OutputReadsBackAsWritten(output_, tallies));
-  }
-  std::vector<StreamTally> tallies = written_;
-  tallies.push_back({AVMEDIA_TYPE_AUDIO, 1, 10});
-  EXPECT_FALSE(OutputReadsBackAsWritten(output_, tallies));
-  tallies = written_;
-  tallies.pop_back();
-  EXPECT_FALSE(OutputReadsBackAsWritten(output_, tallies));
-  // A stream the loop wrote nothing into leaves no trace to compare.
-  tallies = written_;
-  tallies.push_back({AVMEDIA_TYPE_SUBTITLE, 0, 0});
-  EXPECT_TRUE(OutputReadsBackAsWritten(output_, tallies));
+TEST_F(ReadBackTest, AChangedCutOrMissingOutputFails) {
+  Encrypt(".mp4");
+  const std::string changed = Path("changed.mp4");
+  WriteFile(changed, ReadFile(output_));
+  ASSERT_TRUE(ChangeOnePayloadByte(changed));
+  EXPECT_EQ(Utf8(ReadBackFailure(changed, written_)),
+            "输出文件回读与写入的不一致: 视频流 0 (h264) "
+            "读回的数据与写入的不同（大小相同），已删除输出文件，保留源文件");
+
+  struct stat info {};
+  ASSERT_EQ(stat(output_.c_str(), &info), 0);
+  ASSERT_EQ(truncate(output_.c_str(), info.st_size - 1000), 0);
+  const std::string cut = Utf8(ReadBackFailure(output_, written_));
+  EXPECT_EQ(cut.rfind("输出文件回读", 0), 0u) << cut;
+
+  const std::string missing = Utf8(ReadBackFailure(Path("none.mp4"), written_));
+  EXPECT_EQ(missing.rfind("输出文件回读失败 (", 0), 0u) << missing;
 }
 
-// Subtitles pass unchanged and muxers add to them; a data stream in the
-// output is the muxer's own. Neither keeps a source.
 TEST_F(ReadBackTest, SubtitlesAndTheMuxersOwnStreamsAreNotCompared) {
   WriteFile(Path("subs.srt"),
             "1\n00:00:00,000 --> 00:00:00,300\nfirst\n\n"
@@ -91,31 +198,42 @@ TEST_F(ReadBackTest, SubtitlesAndTheMuxersOwnStreamsAreNotCompared) {
           "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 "
           "-f lavfi -i sine=duration=1 -i '" +
               Path("subs.srt") + "' -c:s mov_text -timecode 01:00:00:00");
-  ASSERT_EQ(written_.size(), 3u);
-  EXPECT_EQ(written_[2].type, AVMEDIA_TYPE_SUBTITLE);
-  EXPECT_TRUE(OutputReadsBackAsWritten(output_, written_));
-  std::vector<StreamTally> tallies = written_;
-  tallies[2].packets += 1;
-  EXPECT_TRUE(OutputReadsBackAsWritten(output_, tallies));
+  ASSERT_EQ(written_.streams.size(), 3u);
+  EXPECT_EQ(written_.streams[2].type, AVMEDIA_TYPE_SUBTITLE);
+  EXPECT_EQ(Utf8(ReadBackFailure(output_, written_)), "");
 }
 
-TEST_F(ReadBackTest, AProgramStreamIsComparedByItsBytes) {
+TEST_F(ReadBackTest, AProgramStreamIsReadBackByItsBytes) {
   Encrypt(".mpg");
-  EXPECT_TRUE(OutputReadsBackAsWritten(output_, written_));
-  std::vector<StreamTally> tallies = written_;
-  tallies[0].packets += 1;
-  EXPECT_TRUE(OutputReadsBackAsWritten(output_, tallies));
-  tallies[0].bytes += 1;
-  EXPECT_FALSE(OutputReadsBackAsWritten(output_, tallies));
+  EXPECT_EQ(Utf8(ReadBackFailure(output_, written_)), "");
+  written_.streams[0].Add(reinterpret_cast<const uint8_t*>("x"), 1);
+  EXPECT_NE(Utf8(ReadBackFailure(output_, written_)), "");
 }
 
-TEST_F(ReadBackTest, ACutOrMissingOutputFails) {
-  Encrypt(".mp4");
-  struct stat info {};
-  ASSERT_EQ(stat(output_.c_str(), &info), 0);
-  ASSERT_EQ(truncate(output_.c_str(), info.st_size - 1000), 0);
-  EXPECT_FALSE(OutputReadsBackAsWritten(output_, written_));
-  EXPECT_FALSE(OutputReadsBackAsWritten(Path("none.mp4"), written_));
+// The Matroska muxer strips each WavPack block header and its reader makes
+// one again with bytes the partial scramble had changed: an output that does
+// not decipher back must never count as a success, nor cost the source.
+TEST_F(ReadBackTest, WavPackInMatroskaNeverSucceeds) {
+  const std::string input = Path("clip.mkv");
+  ASSERT_TRUE(
+      RunFfmpeg("-f lavfi -i testsrc=size=160x120:rate=25:duration=1 "
+                "-f lavfi -i sine=duration=1 -c:v mpeg4 -c:a wavpack -ac 2",
+                input));
+  const std::string original = ReadFile(input);
+  for (const bool deleteSource : {false, true}) {
+    SCOPED_TRACE(deleteSource);
+    const std::string outputDir = Path(deleteSource ? "deleting" : "keeping");
+    ASSERT_EQ(mkdir(outputDir.c_str(), 0755), 0);
+    CVideoProcessor processor;
+    const tagEncryptParams params =
+        EncryptRequest(input, outputDir, "读回", deleteSource);
+    const int code = processor.EncryptVideoFile(&params);
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(code == 9 || code == 11)
+        << code << " " << Utf8(processor.GetLastError());
+    EXPECT_EQ(ReadFile(input), original);
+    EXPECT_EQ(DirectoryEntries(outputDir), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

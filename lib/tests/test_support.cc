@@ -17,11 +17,14 @@
 #endif
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/md5.h>
 #include <libavutil/mem.h>
 }
 
+#include "ffmpeg_ptr.h"
 #include "host_text.h"
+#include "local_file.h"
 #include "platform.h"
 
 namespace fs = std::filesystem;
@@ -200,6 +203,34 @@ bool ReturnsPromptly(const std::string& fifo,
   return false;
 }
 #endif
+
+bool ChangeOnePayloadByte(const std::string& path) {
+  // Bytes from the payload's middle, to be found in the file.
+  constexpr int kMark = 32;
+  AVFormatContext* raw = avformat_alloc_context();
+  if (raw == nullptr) return false;
+  raw->flags |= AVFMT_FLAG_NOPARSE;
+  if (OpenLocalInput(&raw, path, nullptr) != 0) return false;
+  const InputContextPtr context(raw);
+  const PacketPtr packet(av_packet_alloc());
+  std::string mark;
+  while (mark.empty() && packet && av_read_frame(raw, packet.get()) >= 0) {
+    const AVMediaType type =
+        raw->streams[packet->stream_index]->codecpar->codec_type;
+    if (type == AVMEDIA_TYPE_VIDEO && packet->size >= 2 * kMark) {
+      mark.assign(reinterpret_cast<const char*>(packet->data) +
+                      packet->size / 2 - kMark / 2,
+                  kMark);
+    }
+    av_packet_unref(packet.get());
+  }
+  std::string bytes = ReadFile(path);
+  const size_t at = mark.empty() ? std::string::npos : bytes.find(mark);
+  if (at == std::string::npos) return false;
+  bytes[at + kMark / 2] ^= 0x01;
+  WriteFile(path, bytes);
+  return true;
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(fs::u8path(path), std::ios::binary);

@@ -66,6 +66,11 @@ bool ReturnsPromptly(const std::string& fifo,
                      const std::function<void()>& call);
 #endif
 
+// Changes one byte in the middle of the first video payload of the media
+// file at path, in place, as a muxer that rewrote it would; its size stays.
+// False when no such payload is found.
+bool ChangeOnePayloadByte(const std::string& path);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 bool Exists(const std::string& path);
