@@ -1,6 +1,7 @@
 // A plugin-style host: it loads TessorLib.dll, runs one encryption and frees
 // the DLL again, over and over. Whatever a load leaves behind shows as a
-// working set that grows with every cycle.
+// working set that grows with every cycle, and a TLS index it keeps as a
+// first free index that climbs (the process has only 1,088 of them).
 #define PSAPI_VERSION 2
 #include <windows.h>
 #include <psapi.h>
@@ -33,6 +34,13 @@ size_t WorkingSet() {
   counters.cb = sizeof(counters);
   K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
   return counters.WorkingSetSize;
+}
+
+// The lowest TLS index free now, which the system hands out next.
+DWORD FirstFreeTlsIndex() {
+  const DWORD index = TlsAlloc();
+  if (index != TLS_OUT_OF_INDEXES) TlsFree(index);
+  return index;
 }
 
 void CopyText(const std::string& utf8, TessorChar* into, size_t units) {
@@ -76,7 +84,7 @@ CycleResult RunCycle(const std::wstring& dllPath,
 
 class DllReload : public ScratchDir {};
 
-TEST_F(DllReload, LoadAndFreeKeepTheWorkingSetFlat) {
+TEST_F(DllReload, LoadAndFreeKeepTheWorkingSetAndTlsIndexesFlat) {
   const std::string input = Path("sample.mp4");
   ASSERT_TRUE(MakeSample(input));
   tagEncryptParams params{};
@@ -88,6 +96,8 @@ TEST_F(DllReload, LoadAndFreeKeepTheWorkingSetFlat) {
 
   size_t settled = 0;
   size_t last = 0;
+  DWORD settledTlsIndex = 0;
+  DWORD lastTlsIndex = 0;
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     const CycleResult result = RunCycle(dllPath, params);
     ASSERT_TRUE(result.loaded) << "cycle " << cycle << ": " << GetLastError();
@@ -96,14 +106,23 @@ TEST_F(DllReload, LoadAndFreeKeepTheWorkingSetFlat) {
     ASSERT_TRUE(result.freed) << "cycle " << cycle;
     // The next run may take the same name.
     ASSERT_TRUE(DeleteFileW(HostText(result.output).c_str())) << result.output;
-    if (cycle == kSettledCycle) settled = WorkingSet();
-    if (cycle == kCycles - 1) last = WorkingSet();
+    if (cycle == kSettledCycle) {
+      settled = WorkingSet();
+      settledTlsIndex = FirstFreeTlsIndex();
+    }
+    if (cycle == kCycles - 1) {
+      last = WorkingSet();
+      lastTlsIndex = FirstFreeTlsIndex();
+    }
   }
   const double growth =
       (static_cast<double>(last) - static_cast<double>(settled)) /
       (kCycles - 1 - kSettledCycle);
   std::printf("working set growth: %.0f bytes per cycle\n", growth);
   EXPECT_LE(growth, kMaxGrowthPerCycle);
+  ASSERT_NE(lastTlsIndex, TLS_OUT_OF_INDEXES);
+  EXPECT_LE(lastTlsIndex, settledTlsIndex)
+      << "TLS indexes kept by the unloaded DLL";
 }
 
 }  // namespace
