@@ -1,12 +1,22 @@
-# FFmpeg and Crypto++ for the Windows builds: static libraries that
-# scripts/windows-deps builds for the toolchain's arch, linked into the DLL so
-# that it needs nothing but system DLLs.
+# FFmpeg, Crypto++ and winpthreads for the Windows builds: static libraries
+# that scripts/windows-deps builds for the toolchain's arch, linked into the
+# DLL so that it needs nothing but system DLLs.
 #
-#   -DTESSOR_WINDOWS_DEPS="<ffmpeg prefix>;<crypto++ prefix>"
-set(TESSOR_WINDOWS_DEPS "" CACHE STRING "Prefixes of the static Windows builds of FFmpeg and Crypto++")
-if(NOT TESSOR_WINDOWS_DEPS)
-  message(FATAL_ERROR "TESSOR_WINDOWS_DEPS is not set; scripts/windows-deps prints it")
+#   -DTESSOR_WINDOWS_DEPS="<ffmpeg prefix>;<crypto++ prefix>;<winpthreads prefix>"
+set(TESSOR_WINDOWS_DEPS "" CACHE STRING "Prefixes of the static Windows builds of FFmpeg, Crypto++ and winpthreads")
+list(LENGTH TESSOR_WINDOWS_DEPS deps_count)
+if(NOT deps_count EQUAL 3)
+  message(FATAL_ERROR "TESSOR_WINDOWS_DEPS needs three prefixes; scripts/windows-deps prints them")
 endif()
+
+# The compiler links -lpthread into every program and DLL; searched here
+# first, it is the winpthreads that gives its TLS index back when a host
+# frees the DLL, in the DLL and in the test programs alike.
+list(GET TESSOR_WINDOWS_DEPS 2 winpthreads_prefix)
+if(NOT EXISTS ${winpthreads_prefix}/lib/libpthread.a)
+  message(FATAL_ERROR "no libpthread.a in ${winpthreads_prefix}/lib")
+endif()
+add_link_options(-L${winpthreads_prefix}/lib)
 
 # Only these and the mingw sysroot: the build machine's own .pc files describe
 # Linux libraries.

@@ -154,6 +154,21 @@ bool ToLocalTime(int64_t secondsSince1970, std::tm& out) {
 
 }  // namespace tessor
 
-// The library needs nothing done when it is loaded or unloaded, nor when
-// threads start or end.
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+namespace __gnu_cxx {
+// libstdc++'s release of the buffers it keeps for the whole process (the
+// emergency pool for exceptions thrown when memory runs out); no header
+// declares it.
+void __freeres() noexcept;
+}  // namespace __gnu_cxx
+
+// The runtime is linked in, so every load of the DLL allocates its own
+// process-wide buffers: a host that frees the library gets them back, or
+// each load and unload would leave a copy behind. At process exit (reserved
+// set) the system takes everything back, so nothing is done then; nor when
+// the library is loaded or threads start or end.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+    __gnu_cxx::__freeres();
+  }
+  return TRUE;
+}

@@ -23,6 +23,14 @@ target_compile_definitions(tessor_unittests PRIVATE TESSOR_BUILDING)
 add_executable(c_host_test c_host_test.c)
 target_link_libraries(c_host_test PRIVATE TessorLib)
 
+# The DLL loaded and freed again and again by a host that finds it beside
+# itself at run time.
+add_executable(dll_reload_test dll_reload_test.cc test_support.cc)
+target_link_libraries(dll_reload_test PRIVATE tessor_objects gtest_main)
+target_include_directories(dll_reload_test PRIVATE ../src)
+target_compile_definitions(dll_reload_test PRIVATE TESSOR_BUILDING)
+add_dependencies(dll_reload_test TessorLib)
+
 if(OMBRA_RUN_TESTS)
   # Every test in a process of its own, as in the native build: the
   # library's process-wide results start empty in each. Wine maps the build
@@ -32,6 +40,9 @@ if(OMBRA_RUN_TESTS)
     ENVIRONMENT TESSOR_FIXTURES=Z:${TESSOR_FIXTURES})
   add_test(NAME c_host_test COMMAND c_host_test)
   set_tests_properties(c_host_test PROPERTIES FIXTURES_REQUIRED wine_prefix)
+  add_test(NAME dll_reload_test COMMAND dll_reload_test)
+  set_tests_properties(dll_reload_test PROPERTIES FIXTURES_REQUIRED wine_prefix
+    ENVIRONMENT TESSOR_FIXTURES=Z:${TESSOR_FIXTURES} TIMEOUT 600)
 endif()
 add_test(NAME exported_symbols
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_exports.sh $<TARGET_FILE:TessorLib>)
