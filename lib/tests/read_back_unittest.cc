@@ -3,10 +3,9 @@
 #include "read_back.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,7 +27,7 @@ class ReadBackTest : public ScratchDir {
     ASSERT_TRUE(arguments.empty() ? MakeSample(input, 1.0)
                                   : RunFfmpeg(arguments, input));
     const std::string outputDir = Path("out");
-    ASSERT_EQ(mkdir(outputDir.c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(outputDir));
     CVideoProcessor processor;
     const tagEncryptParams params = EncryptRequest(input, outputDir, "读回");
     ASSERT_EQ(processor.EncryptVideoFile(&params), 0);
@@ -111,9 +110,9 @@ TEST_F(ReadBackTest, AProgramStreamIsComparedByItsBytes) {
 
 TEST_F(ReadBackTest, ACutOrMissingOutputFails) {
   Encrypt(".mp4");
-  struct stat info {};
-  ASSERT_EQ(stat(output_.c_str(), &info), 0);
-  ASSERT_EQ(truncate(output_.c_str(), info.st_size - 1000), 0);
+  const std::filesystem::path output = std::filesystem::u8path(output_);
+  std::filesystem::resize_file(output,
+                               std::filesystem::file_size(output) - 1000);
   EXPECT_FALSE(OutputReadsBackAsWritten(output_, written_));
   EXPECT_FALSE(OutputReadsBackAsWritten(Path("none.mp4"), written_));
 }
