@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <limits>
 #include <string>
 
 extern "C" {
@@ -21,12 +20,13 @@ extern "C" {
 #include "one_call_export.h"
 #include "platform.h"
 #include "processor_impl.h"
+#include "truncated_count.h"
 
 namespace {
 
 constexpr int kSampleCount = 10;
 constexpr int kPacketsPerSample = 10;
-constexpr double kDefaultFramesPerSecond = 25.0;
+constexpr AVRational kDefaultFramesPerSecond{25, 1};
 // The estimate's probe stays small: the estimate is meant to be quick.
 constexpr int64_t kEstimateAnalyzeDuration = 5 * AV_TIME_BASE;
 
@@ -159,28 +159,25 @@ PacketTally SamplePackets(AVFormatContext& context, int streamIndex,
   return tally;
 }
 
-double FramesPerSecond(const AVStream& stream) {
-  if (stream.avg_frame_rate.den != 0) return av_q2d(stream.avg_frame_rate);
-  if (stream.r_frame_rate.den != 0) return av_q2d(stream.r_frame_rate);
+AVRational FramesPerSecond(const AVStream& stream) {
+  if (stream.avg_frame_rate.den != 0) return stream.avg_frame_rate;
+  if (stream.r_frame_rate.den != 0) return stream.r_frame_rate;
   return kDefaultFramesPerSecond;
 }
 
+// Seconds × frame rate × key share, truncated, in exact arithmetic. A
+// negative duration or frame rate in a damaged header is no count of
+// frames: 0.
 int ScaleToWholeFile(const AVFormatContext& context, const AVStream& stream,
                      const PacketTally& tally) {
   if (tally.videoPackets == 0) return 0;
   if (context.duration == AV_NOPTS_VALUE) {
     return static_cast<int>(tally.keyPackets * kSampleCount);
   }
-  const double keyShare = static_cast<double>(tally.keyPackets) /
-                          static_cast<double>(tally.videoPackets);
-  const double estimate = static_cast<double>(context.duration) / 1000000.0 *
-                          FramesPerSecond(stream) * keyShare;
-  constexpr int kMaxCount = std::numeric_limits<int>::max();
-  if (estimate > kMaxCount) return kMaxCount;
-  // A negative duration or frame rate in a damaged header is no count of
-  // frames, and far enough below zero it would not even fit an int.
-  if (estimate < 0.0) return 0;
-  return static_cast<int>(estimate);
+  const AVRational rate = FramesPerSecond(stream);
+  return tessor::TruncatedCount(
+      context.duration, int64_t{rate.num} * tally.keyPackets,
+      int64_t{rate.den} * AV_TIME_BASE * tally.videoPackets);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <cwchar>
+#include <string>
 
 #include "platform.h"
 
@@ -13,11 +15,45 @@ namespace {
 
 // 100-nanosecond units between 1601-01-01 and 1970-01-01.
 constexpr int64_t kUnixEpochInFileTime = 116444736000000000LL;
+constexpr int64_t kFileTimeUnitsPerSecond = 10000000;
 // The code page of narrow debugger output.
 constexpr UINT kDebuggerCodePage = 936;
 
 const wchar_t* NativePath(const std::u16string& path) {
   return reinterpret_cast<const wchar_t*>(path.c_str());
+}
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
+  return text.compare(0, std::wcslen(prefix), prefix) == 0;
+}
+
+// The file calls take paths of fewer than MAX_PATH units; longer ones only
+// in the extended form ("\\?\C:\...", "\\?\UNC\server\share\..."), which
+// must be a full path without "." or ".." and with backslashes alone:
+// GetFullPathNameW makes one. A path that fits is passed on as it is.
+std::wstring FileCallPath(const std::u16string& path) {
+  const std::wstring given(NativePath(path));
+  if (given.size() < MAX_PATH || StartsWith(given, L"\\\\?\\")) return given;
+  const DWORD needed = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return given;
+  std::wstring full(needed, L'\0');
+  const DWORD length =
+      GetFullPathNameW(given.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return given;
+  full.resize(length);
+  if (full.size() < MAX_PATH || StartsWith(full, L"\\\\.\\")) return full;
+  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+uint64_t Combined(DWORD high, DWORD low) {
+  return (static_cast<uint64_t>(high) << 32) | low;
+}
+
+// 100-nanosecond units since 1970-01-01.
+int64_t UnixFileTime(const FILETIME& time) {
+  return static_cast<int64_t>(Combined(time.dwHighDateTime, time.dwLowDateTime)) -
+         kUnixEpochInFileTime;
 }
 
 const wchar_t* NativeText(const char16_t* text) {
@@ -81,31 +117,41 @@ std::u16string Utf8ToWide(const std::string& text) {
   return out;
 }
 
+// What _wstat64 answers (size, creation and modification time), asked of
+// the attributes call, which takes the extended form of a long path.
 bool QueryFileStatus(const std::u16string& path, FileStatus& status) {
-  struct _stat64 info {};
-  if (_wstat64(NativePath(path), &info) != 0) return false;
-  status.size = info.st_size;
-  status.modificationTime = info.st_mtime;
-  status.creationTime = info.st_ctime;  // the creation time on Windows
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(FileCallPath(path).c_str(), GetFileExInfoStandard,
+                            &data)) {
+    return false;
+  }
+  status.size =
+      static_cast<int64_t>(Combined(data.nFileSizeHigh, data.nFileSizeLow));
+  status.modificationTime =
+      UnixFileTime(data.ftLastWriteTime) / kFileTimeUnitsPerSecond;
+  status.creationTime = UnixFileTime(data.ftCreationTime) / kFileTimeUnitsPerSecond;
   return true;
 }
 
 bool FileExists(const std::u16string& path) {
-  return GetFileAttributesW(NativePath(path)) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(FileCallPath(path).c_str()) !=
+         INVALID_FILE_ATTRIBUTES;
 }
 
 int RemoveFile(const std::u16string& path) {
-  return DeleteFileW(NativePath(path)) ? 0 : static_cast<int>(GetLastError());
+  return DeleteFileW(FileCallPath(path).c_str())
+             ? 0
+             : static_cast<int>(GetLastError());
 }
 
 int MoveFileNoReplace(const std::u16string& from, const std::u16string& to) {
-  return MoveFileW(NativePath(from), NativePath(to))
+  return MoveFileW(FileCallPath(from).c_str(), FileCallPath(to).c_str())
              ? 0
              : static_cast<int>(GetLastError());
 }
 
 FilePtr OpenFileForReading(const std::u16string& path) {
-  FilePtr file(_wfopen(NativePath(path), L"rb"));
+  FilePtr file(_wfopen(FileCallPath(path).c_str(), L"rb"));
   if (!file) return nullptr;
   // A device such as NUL opens too, without contents of its own.
   struct _stat64 info {};
@@ -142,9 +188,7 @@ void DebugOutput(const std::u16string& text) {
 int64_t CurrentTimeMillis() {
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
-  const int64_t units = static_cast<int64_t>(
-      (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
-  return (units - kUnixEpochInFileTime) / 10000;
+  return UnixFileTime(now) / 10000;
 }
 
 bool ToLocalTime(int64_t secondsSince1970, std::tm& out) {

@@ -6,6 +6,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "truncated_count.h"
+
 namespace tessor {
 namespace {
 
@@ -13,16 +15,12 @@ constexpr int kUnknownSizeTotal = 10000;
 constexpr int kLargeInputTotal = 100;
 constexpr int kBytesPerStep = 32768;
 constexpr int kSmallFileTotal = 1000;
-constexpr double kDefaultFps = 25.0;
+constexpr AVRational kDefaultFps{25, 1};
 // Audio packets come on top of the frames.
 constexpr int kAudioFactor = 5;
 
-int Saturated(double count) {
-  return count >= static_cast<double>(INT_MAX) ? INT_MAX
-                                               : static_cast<int>(count);
-}
-
-// 0 when the stream holds no usable duration.
+// 0 when the stream holds no usable duration. Seconds × frame rate,
+// truncated, in exact arithmetic.
 int FrameEstimate(const AVFormatContext& input, int videoStreamIndex,
                   int audioStreamIndex) {
   if (videoStreamIndex < 0 ||
@@ -34,17 +32,14 @@ int FrameEstimate(const AVFormatContext& input, int videoStreamIndex,
       stream->time_base.den <= 0) {
     return 0;
   }
-  const double seconds =
-      static_cast<double>(stream->time_base.num) / stream->time_base.den *
-      static_cast<double>(stream->duration);
-  if (!(seconds > 0.0)) return 0;
+  const AVRational unit = stream->time_base;
   const AVRational rate = stream->avg_frame_rate;
-  const double fps = rate.num > 0 && rate.den > 0
-                         ? static_cast<double>(rate.num) / rate.den
-                         : kDefaultFps;
-  const double frames = static_cast<double>(Saturated(fps * seconds));
-  return audioStreamIndex < 0 ? static_cast<int>(frames)
-                              : Saturated(frames * kAudioFactor);
+  const AVRational fps = rate.num > 0 && rate.den > 0 ? rate : kDefaultFps;
+  const int frames = TruncatedCount(stream->duration,
+                                    int64_t{unit.num} * fps.num,
+                                    int64_t{unit.den} * fps.den);
+  if (audioStreamIndex < 0) return frames;
+  return frames > INT_MAX / kAudioFactor ? INT_MAX : frames * kAudioFactor;
 }
 
 }  // namespace

@@ -39,6 +39,11 @@ int main(void) {
   DestroyVideoProcessor(processor);
   DestroyVideoProcessor(NULL);
 
-  if (failures) fprintf(stderr, "%d checks failed\n", failures);
-  return failures != 0;
+  if (failures) {
+    fprintf(stderr, "%d checks failed\n", failures);
+    return 1;
+  }
+  /* The line the Windows test runner takes as the program's own result. */
+  puts("c_host_test: every check passed");
+  return 0;
 }

@@ -1,9 +1,16 @@
 #include "cipher.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <cryptopp/aes.h>
+#include <cryptopp/modes.h>
+#else
 #include <openssl/evp.h>
 #include <openssl/sha.h>
+#endif
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -30,27 +37,73 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Sha256(const std::string& text) {
-  Bytes digest(SHA256_DIGEST_LENGTH);
-  SHA256(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
-         digest.data());
-  return digest;
+Bytes FromHex(const std::string& hex) {
+  Bytes bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(
+        static_cast<uint8_t>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+  }
+  return bytes;
 }
 
-// The keystream of AES-256-CTR from OpenSSL: an implementation independent
-// of the one under test.
-Bytes OpenSslKeystream(const std::string& password, size_t length) {
-  const Bytes key = Sha256(password + "KQ_MUNT_8613");
-  const Bytes iv = Sha256(password + "KQ_PW_MUNT_8613");
-  Bytes zeros(length), out(length + 16);
+// The key (SHA-256 of the password and "KQ_MUNT_8613") and the initial
+// counter block (the first half of SHA-256 of the password and
+// "KQ_PW_MUNT_8613") of every password used here, as recorded from OpenSSL:
+// the Windows build has no OpenSSL, and the native one checks the table.
+struct Derivation {
+  std::string password;
+  const char* key;
+  const char* iv;
+};
+const Derivation kDerivations[] = {
+    {"x", "9872c814e45ffc563473a0485c9a94490172454909067afc32ba95194e25fa6d",
+     "1eeaa2c0559fc369a60dba9d52a4e98b"},
+    {"secret",
+     "0c883d2076ab6d0c933692d9f8281a97fe85123a5f75f088c7f7cac97182f6fd",
+     "1d884bfd275598494f3d8c8f69bcb2bd"},
+    {"密码很长的密码",
+     "29a48ba9a699f6519321bb72810eeb9e5e0c1f95c0153c84f83a65b1808f6d0c",
+     "fdd71aecd3af671fa99310622144885e"},
+    {"first",
+     "aa74d5b1fb9338b6ef9dd85d73d8f60d9c4fe7339719cb6706fbcd8987370e54",
+     "a90315025dcca3641a28c40a10e666de"},
+    {"second",
+     "23b1b306d50612664b4ee2088c8cde9d370697f70a623f1250498fa997ecae5e",
+     "9ec778536cb7c648053d5df4dd1b71cc"},
+};
+
+const Derivation& DerivationOf(const std::string& password) {
+  for (const Derivation& d : kDerivations) {
+    if (d.password == password) return d;
+  }
+  ADD_FAILURE() << "no recorded key for " << password;
+  return kDerivations[0];
+}
+
+// AES-256-CTR from an engine checked against NIST's vectors below: OpenSSL,
+// independent of the code under test; on Windows, Crypto++ alone, keyed with
+// the recorded key.
+Bytes ReferenceCtr(const Bytes& key, const Bytes& iv, const Bytes& in) {
+  Bytes out(in.size() + 16);
+#ifdef _WIN32
+  CryptoPP::CTR_Mode<CryptoPP::AES>::Encryption ctr(key.data(), key.size(),
+                                                    iv.data());
+  ctr.ProcessData(out.data(), in.data(), in.size());
+#else
   int written = 0;
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   EVP_EncryptInit_ex(ctx, EVP_aes_256_ctr(), nullptr, key.data(), iv.data());
-  EVP_EncryptUpdate(ctx, out.data(), &written, zeros.data(),
-                    static_cast<int>(length));
+  EVP_EncryptUpdate(ctx, out.data(), &written, in.data(),
+                    static_cast<int>(in.size()));
   EVP_CIPHER_CTX_free(ctx);
-  out.resize(length);
+#endif
+  out.resize(in.size());
   return out;
+}
+
+Bytes ReferenceKeystream(const std::string& password, size_t length) {
+  const Derivation& d = DerivationOf(password);
+  return ReferenceCtr(FromHex(d.key), FromHex(d.iv), Bytes(length));
 }
 
 Bytes Pattern(size_t length) {
@@ -59,17 +112,47 @@ Bytes Pattern(size_t length) {
   return data;
 }
 
-TEST(DeriveKeyAndIV, MatchesSha256OfPasswordAndSalts) {
-  for (const std::string password : {"x", "secret", "密码很长的密码"}) {
-    uint8_t key[32], iv[16];
-    DeriveKeyAndIV(password, key, iv);
-    const Bytes expectedKey = Sha256(password + "KQ_MUNT_8613");
-    const Bytes expectedIv = Sha256(password + "KQ_PW_MUNT_8613");
-    EXPECT_EQ(Bytes(key, key + 32), expectedKey) << password;
-    EXPECT_EQ(Bytes(iv, iv + 16), Bytes(expectedIv.begin(), expectedIv.begin() + 16))
-        << password;
+// NIST SP 800-38A, F.5.5 (CTR-AES256.Encrypt) and F.5.6 (its Decrypt).
+TEST(ReferenceCtr, GivesTheNistVectors) {
+  const Bytes key = FromHex(
+      "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
+  const Bytes counter = FromHex("f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff");
+  const Bytes plain = FromHex(
+      "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+      "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
+  const Bytes cipher = FromHex(
+      "601ec313775789a5b7a7f504bbf3d228f443e3ca4d62b59aca84e990cacaf5c5"
+      "2b0930daa23de94ce87017ba2d84988ddfc9c58db67aada613c2dd08457941a6");
+  EXPECT_EQ(ReferenceCtr(key, counter, plain), cipher);
+  EXPECT_EQ(ReferenceCtr(key, counter, cipher), plain);
+}
 
-    CAESEncryption cipher(password);
+#ifndef _WIN32
+TEST(DeriveKeyAndIV, RecordedDerivationsAreSha256OfPasswordAndSalts) {
+  for (const Derivation& d : kDerivations) {
+    SCOPED_TRACE(d.password);
+    for (const auto& [salt, expected] :
+         {std::pair{"KQ_MUNT_8613", FromHex(d.key)},
+          std::pair{"KQ_PW_MUNT_8613", FromHex(d.iv)}}) {
+      const std::string text = d.password + salt;
+      Bytes digest(SHA256_DIGEST_LENGTH);
+      SHA256(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+             digest.data());
+      digest.resize(expected.size());
+      EXPECT_EQ(digest, expected);
+    }
+  }
+}
+#endif
+
+TEST(DeriveKeyAndIV, MatchesTheRecordedDerivations) {
+  for (const Derivation& d : kDerivations) {
+    uint8_t key[32], iv[16];
+    DeriveKeyAndIV(d.password, key, iv);
+    EXPECT_EQ(Bytes(key, key + 32), FromHex(d.key)) << d.password;
+    EXPECT_EQ(Bytes(iv, iv + 16), FromHex(d.iv)) << d.password;
+
+    CAESEncryption cipher(d.password);
     EXPECT_EQ(0, std::memcmp(CAESEncryptionTestPeer::Key(cipher), key, 32));
     EXPECT_EQ(0, std::memcmp(CAESEncryptionTestPeer::Iv(cipher), iv, 16));
   }
@@ -85,7 +168,7 @@ TEST(CAESEncryption, EncryptIsXorWithTheAes256CtrKeystream) {
     ASSERT_TRUE(cipher.Encrypt(plain.data(), static_cast<uint32_t>(length),
                                out.data(), &outLen));
     EXPECT_EQ(outLen, length);
-    const Bytes stream = OpenSslKeystream("secret", length);
+    const Bytes stream = ReferenceKeystream("secret", length);
     for (size_t i = 0; i < length; ++i) {
       ASSERT_EQ(out[i], plain[i] ^ stream[i]) << "length " << length << " byte " << i;
     }
@@ -134,7 +217,7 @@ TEST(CVideoAESCommon, PacketOffsetsAndTheFixedKeystream) {
   CVideoAESCommon holder;
   ASSERT_TRUE(holder.InitializeEncryption("secret"));
   EXPECT_TRUE(holder.m_ready);
-  const Bytes stream = OpenSslKeystream("secret", 64);
+  const Bytes stream = ReferenceKeystream("secret", 64);
   const Bytes plain = Pattern(20);
 
   Bytes whole = plain;
@@ -163,7 +246,7 @@ TEST(CVideoAESCommon, PacketOffsetsAndTheFixedKeystream) {
 TEST(CVideoAESCommon, ConsecutivePacketsOfMixedSizesMatchFreshCiphers) {
   CVideoAESCommon reused;
   ASSERT_TRUE(reused.InitializeEncryption("secret"));
-  const Bytes stream = OpenSslKeystream("secret", 1000);
+  const Bytes stream = ReferenceKeystream("secret", 1000);
   bool encrypt = true;
   for (uint32_t size : {5u, 37u, 1u, 16u, 1000u, 3u, 33u, 21u, 17u}) {
     for (uint32_t offset : {0u, 20u}) {
@@ -208,7 +291,7 @@ TEST(CVideoAESCommon, SecondInitializationReplacesTheKey) {
   Bytes data = Pattern(32);
   const Bytes plain = data;
   ASSERT_TRUE(holder.EncryptPacketData(data.data(), 32, 0));
-  const Bytes stream = OpenSslKeystream("second", 32);
+  const Bytes stream = ReferenceKeystream("second", 32);
   for (size_t i = 0; i < 32; ++i) EXPECT_EQ(data[i], plain[i] ^ stream[i]);
   EXPECT_EQ(holder.m_videoClearBytes, 20);
   EXPECT_EQ(holder.m_audioScrambleStart, 10);

@@ -3,10 +3,10 @@
 // succeeds carries every readable packet, and a failed one leaves at most
 // its temporary file.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <set>
 #include <string>
@@ -18,7 +18,9 @@
 #include "encrypted_round_trip.h"
 #include "tessorlib.h"
 #include "test_support.h"
+#ifndef _WIN32
 #include "tmpfs_mount.h"
+#endif
 
 namespace tessor {
 namespace testing {
@@ -64,7 +66,7 @@ std::chrono::steady_clock::duration Timed(Work work) {
 
 void ExpectFailureText(int code) {
   if (code != Success) {
-    EXPECT_NE(std::u16string(GetLastErrorMessage()), u"") << "code " << code;
+    EXPECT_NE(GetLastErrorMessage()[0], 0) << "code " << code;
   }
 }
 
@@ -83,7 +85,7 @@ class DamagedInput
                                                    : container.extension;
     input_ = Path("clip" + extension_);
     outputDir_ = Path("out");
-    ASSERT_EQ(mkdir(outputDir_.c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(outputDir_));
     content_ = testing::Damaged(testing::ReadFile(good), damage, area);
     testing::WriteFile(input_, content_);
   }
@@ -133,7 +135,7 @@ TEST_P(DamagedInput, FileInfoAnswersOrFillsTheRecord) {
   tagVideoFileInfo info;
   std::memset(&info, 0xA5, sizeof info);
   int code = -1;
-  const std::u16string path = testing::Utf16(input_);
+  const testing::HostString path = testing::HostText(input_);
   EXPECT_LT(Timed([&] { code = GetVideoFileInfo(path.c_str(), &info); }),
             kBound);
 
@@ -153,7 +155,7 @@ TEST_P(DamagedInput, FileInfoAnswersOrFillsTheRecord) {
 TEST_P(DamagedInput, KeyFrameCountAnswers) {
   int count = -7;
   int code = -1;
-  const std::u16string path = testing::Utf16(input_);
+  const testing::HostString path = testing::HostText(input_);
   EXPECT_LT(Timed([&] { code = GetVideoKeyFrameCount(path.c_str(), &count); }),
             kBound);
 
@@ -177,6 +179,7 @@ std::string CaseName(
 using DamagedHeader = testing::ScratchDir;
 
 // The muxer would reserve index room for the duration the header claims.
+#ifndef _WIN32  // the harm is bounded by a file system of the test's own
 TEST_F(DamagedHeader, AbsurdFrameDurationIsWrittenAtTheSizeOfACopy) {
   const std::string good = Path("good.avi");
   ASSERT_TRUE(testing::MakeSample(good));
@@ -186,7 +189,7 @@ TEST_F(DamagedHeader, AbsurdFrameDurationIsWrittenAtTheSizeOfACopy) {
   const std::string input = Path("clip.avi");
   testing::WriteFile(input, content);
   const std::string outputDir = Path("out");
-  ASSERT_EQ(mkdir(outputDir.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(outputDir));
   // Bounds the harm of a run that reserves what the header claims.
   const testing::TmpfsMount mount(outputDir, 64 << 20, /*readOnly=*/false);
   if (!mount.mounted()) GTEST_SKIP() << mount.error();
@@ -200,6 +203,7 @@ TEST_F(DamagedHeader, AbsurdFrameDurationIsWrittenAtTheSizeOfACopy) {
   EXPECT_LT(testing::ReadFile(output).size(), 2 * content.size());
   EXPECT_TRUE(testing::PayloadsRoundTrip(input, output, kPassword));
 }
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Containers, DamagedInput,
                          ::testing::Combine(::testing::ValuesIn(kContainers),

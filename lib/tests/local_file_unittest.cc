@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,17 +18,25 @@ namespace {
 class LocalInput : public ScratchDir {};
 
 TEST_F(LocalInput, OnlyRegularFilesOpen) {
-  const std::string fifo = Path("fifo.mp4");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string directory = Path("folder.mp4");
-  ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(directory));
   const struct {
     std::string path;
     std::string error;
   } inputs[] = {
-      {fifo, "打开输入文件失败: No such device or address"},
+#ifdef _WIN32
+      // No FIFOs here; a device opens as a file without contents of its own.
+      {"NUL", "打开输入文件失败: No such device or address"},
+      {directory, "打开输入文件失败: Permission denied"},
+#else
+      {Path("fifo.mp4"), "打开输入文件失败: No such device or address"},
       {directory, "打开输入文件失败: Is a directory"},
+#endif
   };
+#ifndef _WIN32
+  const std::string& fifo = inputs[0].path;
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+#endif
 
   const std::string output = Dir();
   const struct {
@@ -37,12 +46,12 @@ TEST_F(LocalInput, OnlyRegularFilesOpen) {
       {"GetVideoFileInfo",
        [](const std::string& path) {
          tagVideoFileInfo info;
-         return GetVideoFileInfo(Utf16(path).c_str(), &info);
+         return GetVideoFileInfo(HostText(path).c_str(), &info);
        }},
       {"GetVideoKeyFrameCount",
        [](const std::string& path) {
          int count = 0;
-         return GetVideoKeyFrameCount(Utf16(path).c_str(), &count);
+         return GetVideoKeyFrameCount(HostText(path).c_str(), &count);
        }},
       {"EncryptVideo",
        [&output](const std::string& path) {
@@ -54,15 +63,22 @@ TEST_F(LocalInput, OnlyRegularFilesOpen) {
     for (const auto& entry : exports) {
       SCOPED_TRACE(input.path + " " + entry.name);
       int result = -1;
+#ifdef _WIN32
+      result = entry.call(input.path);
+#else
       EXPECT_TRUE(
           ReturnsPromptly(fifo, [&] { result = entry.call(input.path); }));
+#endif
       EXPECT_EQ(result, OpenInputFailed);
       EXPECT_EQ(Utf8(GetLastErrorMessage()), input.error);
     }
   }
   // Nothing was written beside them.
-  EXPECT_EQ(DirectoryEntries(output),
-            (std::vector<std::string>{"fifo.mp4", "folder.mp4"}));
+  std::vector<std::string> expected{"folder.mp4"};
+#ifndef _WIN32
+  expected.insert(expected.begin(), "fifo.mp4");
+#endif
+  EXPECT_EQ(DirectoryEntries(output), expected);
 }
 
 }  // namespace

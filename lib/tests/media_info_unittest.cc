@@ -385,7 +385,8 @@ TEST_F(KeyFrameEstimate, ScalesTheSampledKeyShareToTheDuration) {
       {"intra.mp4", H264WithKeyInterval("rate=25:duration=2", 1), 50},
       {"intra.avi", IntraVideo("rate=25:duration=2", "-c:v mjpeg"), 50},
       {"intra.mkv", IntraVideo("rate=50:duration=3", "-c:v mjpeg"), 150},
-      {"ntsc.mkv", IntraVideo("rate=30000/1001:duration=2", "-c:v mjpeg"), 59},
+      // 60 frames of 1001/30000 s: exactly 60, on every build.
+      {"ntsc.mkv", IntraVideo("rate=30000/1001:duration=2", "-c:v mjpeg"), 60},
       // A key frame every fifth: each sample starts on one and sees two.
       {"gop5.mp4", H264WithKeyInterval("rate=25:duration=2", 5), 10},
   };
@@ -439,6 +440,8 @@ TEST_F(KeyFrameEstimate, FrameRateAndDurationArithmetic) {
   } cases[] = {
       {"average rate", {25, 1}, {50, 1}, 2 * kSecond, 50},
       {"fractional product truncated", {30000, 1001}, kUnset, 2 * kSecond, 59},
+      {"whole product of a fractional rate", {30000, 1001}, kUnset, 2002000,
+       60},
       {"real rate when average unset", kUnset, {30, 1}, 2 * kSecond, 60},
       {"25 when both unset", kUnset, kUnset, 3 * kSecond, 75},
       {"zero average rate counts", {0, 1}, {30, 1}, 2 * kSecond, 0},

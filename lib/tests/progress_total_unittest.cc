@@ -27,6 +27,8 @@ TEST(ProgressTotal, FromDurationRateOrSize) {
       {"10 s at 25 fps with audio", 10000, {25, 1}, true, 500000, 1250},
       {"10 s without a rate", 10000, {0, 0}, false, 500000, 250},
       {"10 s at 30000/1001", 10000, {30000, 1001}, false, 500000, 299},
+      {"2.002 s at 30000/1001 is 60 whole frames", 2002, {30000, 1001}, false,
+       500000, 60},
       {"exactly 2 GiB is not large", 10000, {25, 1}, false, 2147483648, 250},
       {"above 2 GiB", 10000, {25, 1}, false, 2147483649, 100},
       {"unknown size", 10000, {25, 1}, false, -1, 10000},

@@ -3,9 +3,8 @@
 #include "read_back.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -144,7 +143,7 @@ class ReadBackTest : public ScratchDir {
     ASSERT_TRUE(arguments.empty() ? MakeSample(input, 1.0)
                                   : RunFfmpeg(arguments, input));
     const std::string outputDir = Path("out");
-    ASSERT_EQ(mkdir(outputDir.c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(outputDir));
     CVideoProcessor processor;
     const tagEncryptParams params = EncryptRequest(input, outputDir, "读回");
     ASSERT_EQ(processor.EncryptVideoFile(&params), 0)
@@ -180,9 +179,9 @@ TEST_F(ReadBackTest, AChangedCutOrMissingOutputFails) {
             "输出文件回读与写入的不一致: 视频流 0 (h264) "
             "读回的数据与写入的不同（大小相同），已删除输出文件，保留源文件");
 
-  struct stat info {};
-  ASSERT_EQ(stat(output_.c_str(), &info), 0);
-  ASSERT_EQ(truncate(output_.c_str(), info.st_size - 1000), 0);
+  const std::filesystem::path output = std::filesystem::u8path(output_);
+  std::filesystem::resize_file(output,
+                               std::filesystem::file_size(output) - 1000);
   const std::string cut = Utf8(ReadBackFailure(output_, written_));
   EXPECT_EQ(cut.rfind("输出文件回读", 0), 0u) << cut;
 
@@ -223,7 +222,7 @@ TEST_F(ReadBackTest, WavPackInMatroskaNeverSucceeds) {
   for (const bool deleteSource : {false, true}) {
     SCOPED_TRACE(deleteSource);
     const std::string outputDir = Path(deleteSource ? "deleting" : "keeping");
-    ASSERT_EQ(mkdir(outputDir.c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(outputDir));
     CVideoProcessor processor;
     const tagEncryptParams params =
         EncryptRequest(input, outputDir, "读回", deleteSource);

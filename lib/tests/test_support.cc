@@ -36,12 +36,14 @@ namespace {
 std::string g_scratchDir;
 
 // A command's arguments with the scratch directory, which differs from run
-// to run and between the platforms, replaced by a fixed mark.
+// to run and between the platforms, replaced by a fixed mark, whichever
+// separator follows it.
 std::string FixtureKey(std::string arguments, const std::string& extension) {
-  const std::string scratch = g_scratchDir + kPathSeparator;
-  if (!g_scratchDir.empty()) {
-    for (size_t at = arguments.find(scratch); at != std::string::npos;
-         at = arguments.find(scratch, at)) {
+  for (const char separator : {'/', '\\'}) {
+    const std::string scratch = g_scratchDir + separator;
+    for (size_t at = g_scratchDir.empty() ? std::string::npos
+                                          : arguments.find(scratch);
+         at != std::string::npos; at = arguments.find(scratch, at)) {
       arguments.replace(at, scratch.size(), "@scratch@/");
     }
   }
@@ -50,6 +52,33 @@ std::string FixtureKey(std::string arguments, const std::string& extension) {
 
 std::string ExtensionOf(const std::string& path) {
   return fs::u8path(path).extension().u8string();
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() &&
+         text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The files in the scratch directory that a command names besides its last
+// output: one ffmpeg call may write several. The arguments of -i are its
+// inputs.
+std::vector<std::string> FurtherOutputs(const std::string& arguments) {
+  std::vector<std::string> outputs;
+  if (g_scratchDir.empty()) return outputs;
+  for (size_t at = arguments.find(g_scratchDir); at != std::string::npos;
+       at = arguments.find(g_scratchDir, at + 1)) {
+    const std::string before = arguments.substr(0, at);
+    if (EndsWith(before, "-i ") || EndsWith(before, "-i '")) continue;
+    const size_t end = arguments.find_first_of("' ", at);
+    outputs.push_back(arguments.substr(at, end - at));
+  }
+  return outputs;
+}
+
+// Where one of those is kept.
+std::string FurtherOutputKey(const std::string& arguments,
+                             const std::string& output) {
+  return FixtureKey(arguments + " > " + output, ExtensionOf(output));
 }
 
 // ffprobe's reading of input, kept in the store as a text file.
@@ -84,9 +113,20 @@ std::string StoredFixture(const std::string& key, const std::string& command) {
 }
 
 bool MakeWithFfmpeg(const std::string& arguments, const std::string& output) {
+  // A first pass writes only its log, which the stored second pass does not
+  // need.
+  if (output == "/dev/null") return true;
   const std::string kept = StoredFixture(
       FixtureKey(arguments, ExtensionOf(output)), "ffmpeg " + arguments);
-  return !kept.empty() && CopyFile(kept, output);
+  if (kept.empty() || !CopyFile(kept, output)) return false;
+  // A name that the native run found no file under (a prefix of pass log
+  // files) was not kept.
+  for (const std::string& further : FurtherOutputs(arguments)) {
+    const std::string stored =
+        FixtureStore() + "/" + FurtherOutputKey(arguments, further);
+    if (Exists(stored) && !CopyFile(stored, further)) return false;
+  }
+  return true;
 }
 
 std::string ProbeWithFfprobe(const std::string& arguments,
@@ -117,10 +157,18 @@ bool MakeWithFfmpeg(const std::string& arguments, const std::string& output) {
   // A first pass that writes to /dev/null leaves nothing to keep.
   std::error_code error;
   if (!fs::is_regular_file(fs::u8path(output), error)) return true;
-  return KeepInStore(FixtureKey(arguments, ExtensionOf(output)),
-                     [&](const std::string& partial) {
-                       return CopyFile(output, partial);
-                     });
+  const auto copyOf = [](const std::string& file) {
+    return [file](const std::string& partial) { return CopyFile(file, partial); };
+  };
+  bool kept =
+      KeepInStore(FixtureKey(arguments, ExtensionOf(output)), copyOf(output));
+  for (const std::string& further : FurtherOutputs(arguments)) {
+    if (fs::is_regular_file(fs::u8path(further), error)) {
+      kept = KeepInStore(FurtherOutputKey(arguments, further), copyOf(further)) &&
+             kept;
+    }
+  }
+  return kept;
 }
 
 std::string ProbeWithFfprobe(const std::string& arguments,

@@ -1,23 +1,28 @@
-# The Windows build of the tests (see tool/cmake/wine_test.cmake): run under
-# wine64 in the x86-64 build, only built in the i686 one (this machine runs
-# no 32-bit code).
+# The Windows build of the tests (see tool/cmake/wine_test.cmake), run under
+# wine in both the i686 and the x86-64 build.
 include(GoogleTest)
 
-# The suites that need neither Linux file systems (tmpfs mounts, fault
-# injection) nor OpenSSL, which Debian has not built for Windows.
-set(windows_suites
-  audio_scrambler_unittest.cc av_error_unittest.cc digests_unittest.cc
-  encryption_run_unittest.cc extension_tables_unittest.cc input_unittest.cc
-  key_frame_detect_unittest.cc library_unittest.cc media_info_unittest.cc
-  muxer_options_unittest.cc naming_unittest.cc output_unittest.cc
-  packet_loop_unittest.cc platform_unittest.cc processor_unittest.cc
-  progress_total_unittest.cc roundtrip_unittest.cc
-  encrypt_run_support.cc encrypted_round_trip.cc test_support.cc)
-add_executable(tessor_unittests ${windows_suites})
-target_link_libraries(tessor_unittests PRIVATE tessor_objects gmock gtest_main)
-target_include_directories(tessor_unittests PRIVATE ../src)
+# Every suite of the native build but the fault suite, which needs Linux
+# mounts (tmpfs_mount.cc); tests inside the other suites that need what
+# only POSIX has (FIFOs, mounts) are left out where they stand. The cipher
+# suite checks against recorded answers instead of OpenSSL, which Debian has
+# not built for Windows.
+add_library(tessor_test_helpers STATIC
+  encrypt_run_support.cc encrypted_round_trip.cc fidelity_outcome.cc
+  test_support.cc)
+target_include_directories(tessor_test_helpers PUBLIC ../src)
+target_link_libraries(tessor_test_helpers PUBLIC tessor_objects gmock)
 # The objects are linked in, not imported from the DLL.
-target_compile_definitions(tessor_unittests PRIVATE TESSOR_BUILDING)
+target_compile_definitions(tessor_test_helpers PUBLIC TESSOR_BUILDING)
+
+file(GLOB unittest_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
+list(FILTER unittest_sources EXCLUDE REGEX
+  "/(encrypt_run_support|encrypted_round_trip|fidelity_outcome|test_support|codec_table_unittest|faults_unittest|tmpfs_mount)\\.cc$")
+add_executable(tessor_unittests ${unittest_sources})
+target_link_libraries(tessor_unittests PRIVATE tessor_test_helpers gtest_main)
+
+add_executable(tessor_codec_table codec_table_unittest.cc)
+target_link_libraries(tessor_codec_table PRIVATE tessor_test_helpers gtest_main)
 
 # The DLL itself, loaded by a C host that links it by name.
 add_executable(c_host_test c_host_test.c)
@@ -34,10 +39,15 @@ add_dependencies(dll_reload_test TessorLib)
 if(OMBRA_RUN_TESTS)
   # Every test in a process of its own, as in the native build: the
   # library's process-wide results start empty in each. Wine maps the build
-  # machine's root to drive Z:.
-  gtest_discover_tests(tessor_unittests DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120 PROPERTIES FIXTURES_REQUIRED wine_prefix
+  # machine's root to drive Z:, where the native tests left the media files.
+  set(wine_suite_properties FIXTURES_REQUIRED wine_prefix
     ENVIRONMENT TESSOR_FIXTURES=Z:${TESSOR_FIXTURES})
+  gtest_discover_tests(tessor_unittests DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120 PROPERTIES ${wine_suite_properties})
+  gtest_discover_tests(tessor_codec_table DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120 PROPERTIES ${wine_suite_properties}
+    LABELS codec_table)
+  ombra_wine_expect_line(c_host_test "c_host_test: every check passed")
   add_test(NAME c_host_test COMMAND c_host_test)
   set_tests_properties(c_host_test PROPERTIES FIXTURES_REQUIRED wine_prefix)
   add_test(NAME dll_reload_test COMMAND dll_reload_test)
@@ -46,3 +56,4 @@ if(OMBRA_RUN_TESTS)
 endif()
 add_test(NAME exported_symbols
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_exports.sh $<TARGET_FILE:TessorLib>)
+set_tests_properties(exported_symbols PROPERTIES LABELS no_wine)
