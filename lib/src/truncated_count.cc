@@ -11,7 +11,7 @@ namespace tessor {
 int TruncatedCount(int64_t value, int64_t numerator, int64_t denominator) {
   if (value == 0 || numerator == 0 || denominator == 0) return 0;
   const bool negative =
-      (value < 0) != (numerator < 0) != (denominator < 0);
+      ((value < 0) != (numerator < 0)) != (denominator < 0);
   if (negative) return 0;
   // av_rescale_rnd multiplies through 128 bits, but wants the factor and
   // the divisor positive; a value of either sign it takes itself.

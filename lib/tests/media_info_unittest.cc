@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <sys/utime.h>
 #include <windows.h>
 #else
