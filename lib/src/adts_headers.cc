@@ -25,8 +25,7 @@ bool HasAdtsHeaders(const AVCodecParameters& input) {
 bool StripsHeaders(const AVFormatContext& output,
                    const AVCodecParameters& input) {
   const char* muxer = output.oformat->name;
-  return HasAdtsHeaders(input) &&
-         (IsMp4FamilyMuxer(muxer) || std::strcmp(muxer, "flv") == 0);
+  return HasAdtsHeaders(input) && StoresRawAac(muxer);
 }
 
 BsfPtr OpenFilter(const AVStream& input) {

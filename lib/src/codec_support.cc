@@ -81,6 +81,19 @@ bool IsProgramStreamMuxer(const char* muxerName) {
   return IsNamed(muxerName, kNames);
 }
 
+bool IsMatroskaMuxer(const char* muxerName) {
+  static const char* const kNames[] = {"matroska", "webm"};
+  return IsNamed(muxerName, kNames);
+}
+
+bool IsFlvMuxer(const char* muxerName) {
+  return muxerName != nullptr && std::strcmp(muxerName, "flv") == 0;
+}
+
+bool StoresRawAac(const char* muxerName) {
+  return IsMp4FamilyMuxer(muxerName) || IsFlvMuxer(muxerName);
+}
+
 bool IsRealMediaOutput(const AVFormatContext& output) {
   return output.oformat != nullptr && output.oformat->name != nullptr &&
          std::strcmp(output.oformat->name, "rm") == 0;
@@ -113,7 +126,7 @@ bool IsCodecSupportedByOutput(const AVFormatContext* output,
   }
   const int answer = avformat_query_codec(
       output->oformat, stream->codecpar->codec_id, FF_COMPLIANCE_NORMAL);
-  if (std::strcmp(output->oformat->name, "flv") == 0) {
+  if (IsFlvMuxer(output->oformat->name)) {
     return answer > 0 && FlvWrites(*output, *stream->codecpar);
   }
   if (answer != AVERROR_PATCHWELCOME) return answer > 0;

@@ -17,6 +17,15 @@ bool IsMp4FamilyMuxer(const char* muxerName);
 // The muxers built on FFmpeg's program-stream writer.
 bool IsProgramStreamMuxer(const char* muxerName);
 
+// The muxers built on FFmpeg's Matroska writer.
+bool IsMatroskaMuxer(const char* muxerName);
+
+bool IsFlvMuxer(const char* muxerName);
+
+// The muxers that store AAC as raw frames under a configuration record, so
+// that ADTS headers must come off its packets.
+bool StoresRawAac(const char* muxerName);
+
 // Parameter sets stored as a configuration record (its version byte is 1),
 // the NAL units length-prefixed, rather than in start-code packets.
 bool HasConfigurationRecord(const AVCodecParameters& codec);

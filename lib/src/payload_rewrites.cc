@@ -1,7 +1,5 @@
 #include "payload_rewrites.h"
 
-#include <cstring>
-#include <initializer_list>
 #include <string>
 
 extern "C" {
@@ -15,21 +13,6 @@ extern "C" {
 
 namespace tessor {
 namespace {
-
-bool IsOneOf(const char* name, std::initializer_list<const char*> names) {
-  for (const char* candidate : names) {
-    if (std::strcmp(name, candidate) == 0) return true;
-  }
-  return false;
-}
-
-bool IsMp4Family(const char* muxer) { return IsMp4FamilyMuxer(muxer); }
-
-bool IsMatroska(const char* muxer) {
-  return IsOneOf(muxer, {"matroska", "webm"});
-}
-
-bool IsFlv(const char* muxer) { return std::strcmp(muxer, "flv") == 0; }
 
 // The sample rates FFmpeg's FLV writer can name in its audio tags; it
 // refuses its header for any other.
@@ -77,7 +60,7 @@ int FrameBlocks(const std::string& payload) {
 
 bool JoinsFrames(const char* muxer, const AVCodecParameters& par,
                  const std::string& firstPacket) {
-  if (par.codec_id != AV_CODEC_ID_EAC3 || !IsMp4Family(muxer)) return false;
+  if (par.codec_id != AV_CODEC_ID_EAC3 || !IsMp4FamilyMuxer(muxer)) return false;
   const int blocks = FrameBlocks(firstPacket);
   return blocks > 0 && blocks < 6;
 }
@@ -98,7 +81,7 @@ std::u16string VideoRewriteRefusal(const AVFormatContext& output,
                                    const AVStream& stream, int inputIndex) {
   const char* muxer = output.oformat->name;
   const AVCodecParameters& par = *stream.codecpar;
-  if (!IsMp4Family(muxer) && !IsMatroska(muxer)) return std::u16string();
+  if (!IsMp4FamilyMuxer(muxer) && !IsMatroskaMuxer(muxer)) return std::u16string();
   if (par.codec_id == AV_CODEC_ID_AV1) {
     return Refusal(u"视频流 ", stream, inputIndex, u" ", muxer,
                    u"该容器会解析并改写AV1数据");
@@ -119,7 +102,7 @@ std::u16string VideoRewriteRefusal(const AVFormatContext& output,
 bool NeedsFirstAudioPacket(const AVFormatContext& output,
                            const AVStream& stream) {
   return stream.codecpar->codec_id == AV_CODEC_ID_EAC3 &&
-         IsMp4Family(output.oformat->name);
+         IsMp4FamilyMuxer(output.oformat->name);
 }
 
 std::u16string AudioRewriteRefusal(const AVFormatContext& output,
@@ -131,7 +114,7 @@ std::u16string AudioRewriteRefusal(const AVFormatContext& output,
   const AVCodecID codec = par.codec_id;
   // The partial scramble leaves an AC-3 frame header readable.
   if ((codec == AV_CODEC_ID_AC3 || codec == AV_CODEC_ID_EAC3) &&
-      scrambleType == ScrambleWholePacket && IsMp4Family(muxer)) {
+      scrambleType == ScrambleWholePacket && IsMp4FamilyMuxer(muxer)) {
     return Refusal(u"音频流 ", stream, inputIndex, u" ", muxer,
                    u"该容器会读取帧头并丢弃无法解析的数据包");
   }
@@ -142,24 +125,24 @@ std::u16string AudioRewriteRefusal(const AVFormatContext& output,
   // The frame type is the first byte, which only the whole-packet scramble
   // changes.
   if ((codec == AV_CODEC_ID_AMR_NB || codec == AV_CODEC_ID_AMR_WB) &&
-      scrambleType == ScrambleWholePacket && IsMp4Family(muxer)) {
+      scrambleType == ScrambleWholePacket && IsMp4FamilyMuxer(muxer)) {
     return Refusal(u"音频流 ", stream, inputIndex, u" ", muxer,
                    u"加扰会改变帧类型字节，该容器按它计算帧数");
   }
   // Without a configuration record, which the run takes from the first
   // packet when it can, the packets carry ADTS headers.
   if (codec == AV_CODEC_ID_AAC && par.extradata_size <= 0 &&
-      (IsMp4Family(muxer) || IsFlv(muxer))) {
+      StoresRawAac(muxer)) {
     return Refusal(u"音频流 ", stream, inputIndex, u" 为ADTS格式，", muxer,
                    u"该容器需要去掉每个数据包的ADTS帧头");
   }
-  if (IsFlv(muxer) && !FlvTakesSampleRate(par)) {
+  if (IsFlvMuxer(muxer) && !FlvTakesSampleRate(par)) {
     return Refusal(u"音频流 ", stream, inputIndex,
                    u" 采样率为 " + Utf8ToWide(std::to_string(par.sample_rate)) +
                        u"，",
                    muxer, u"该容器不能标明这个采样率");
   }
-  if (codec == AV_CODEC_ID_WAVPACK && IsMatroska(muxer)) {
+  if (codec == AV_CODEC_ID_WAVPACK && IsMatroskaMuxer(muxer)) {
     return Refusal(u"音频流 ", stream, inputIndex, u" ", muxer,
                    u"该容器会去掉每个块的块头，读取时重建的块头缺少被加扰的字节");
   }
