@@ -32,6 +32,9 @@ constexpr char kSubtitles[] =
     "Format: Name, Fontname, Fontsize\nStyle: Default,Fixture Sans,20\n\n"
     "[Events]\nFormat: Layer, Start, End, Style, Text\n"
     "Dialogue: 0,0:00:00.00,0:00:00.80,Default,Hello\n";
+constexpr char kChapters[] =
+    ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=500\ntitle=One\n"
+    "[CHAPTER]\nTIMEBASE=1/1000\nSTART=500\nEND=1000\ntitle=Two\n";
 
 struct Attachment {
   std::string bytes, filename, mimetype;
@@ -59,6 +62,13 @@ std::vector<Attachment> AttachmentsOf(const std::string& path) {
   return found;
 }
 
+unsigned ChaptersOf(const std::string& path) {
+  AVFormatContext* raw = nullptr;
+  if (OpenLocalInput(&raw, path, nullptr) != 0) return 0;
+  const InputContextPtr context(raw);
+  return raw->nb_chapters;
+}
+
 struct Case {
   const char* what;
   const char* input;      // its name; the content is as the arguments make it
@@ -76,6 +86,7 @@ class SourceCoverage : public testing::ScratchDir {
     ASSERT_TRUE(std::filesystem::create_directory(Path("kept")));
     testing::WriteFile(Path("font.ttf"), kFontBytes);
     testing::WriteFile(Path("cues.ass"), kSubtitles);
+    testing::WriteFile(Path("chapters.txt"), kChapters);
     testing::WriteFile(Path("track.bin"), std::string(3000, '\x5a'));
   }
 
@@ -107,6 +118,10 @@ TEST_F(SourceCoverage, TheSourceGoesOnlyWhenTheOutputHoldsAllOfIt) {
        "音频流 1 (adpcm_ms)、附件流 2 (ttf)", {1}},
       {"a timecode the MOV writer makes again", "clip.mov",
        Video() + "-c:v libx264 -timecode 01:00:00:00 -f mov", nullptr, {}},
+      {"chapters, which an MP4 keeps in a text track", "clip.mp4",
+       Video() + "-i '" + Path("chapters.txt") +
+           "' -map 0 -map_chapters 1 -c:v libx264 -f mp4",
+       nullptr, {}},
       {"a data track a program stream cannot hold", "clip.mpg",
        Video() + "-f data -i '" + Path("track.bin") +
            "' -map 0 -map 1 -c:v libx264 -c:d copy -f mpegts",
@@ -121,6 +136,7 @@ TEST_F(SourceCoverage, TheSourceGoesOnlyWhenTheOutputHoldsAllOfIt) {
                                std::filesystem::u8path(kept),
                                std::filesystem::copy_options::overwrite_existing);
     const std::vector<Attachment> attachments = AttachmentsOf(input);
+    const unsigned chapters = ChaptersOf(input);
     ASSERT_EQ(attachments.empty(), c.arguments.find("-attach") == std::string::npos);
     reports_.clear();
     tagEncryptParams params = testing::EncryptRequest(
@@ -145,6 +161,7 @@ TEST_F(SourceCoverage, TheSourceGoesOnlyWhenTheOutputHoldsAllOfIt) {
     EXPECT_TRUE(testing::PayloadsRoundTrip(
         kept, output, kPassword, testing::InputHolds::kWhatIsReadable,
         c.absent));
+    EXPECT_EQ(ChaptersOf(output), chapters);
     if (std::string(c.input) == "clip.mkv") {
       const std::vector<Attachment> carried = AttachmentsOf(output);
       ASSERT_EQ(carried.size(), attachments.size());
