@@ -150,7 +150,9 @@ TEST_F(SourceCoverage, TheSourceGoesOnlyWhenTheOutputHoldsAllOfIt) {
     const std::string output =
         testing::Utf8(processor.GetFinalOuptPath().c_str());
     EXPECT_EQ(testing::Exists(input), c.leftOut != nullptr);
-    if (c.leftOut != nullptr) {
+    if (c.leftOut == nullptr) {
+      EXPECT_EQ(testing::Utf8(processor.GetLastError()), "");
+    } else {
       const std::string notice = std::string("输出未包含源文件的全部内容（") +
                                  c.leftOut + " 未写入），已保留源文件";
       EXPECT_EQ(testing::Utf8(processor.GetLastError()), notice);
