@@ -69,7 +69,8 @@ bool IsNamed(const char* muxerName, const char* const (&names)[N]) {
 }
 
 bool HasMetadata(const AVStream& stream, const char* key) {
-  const AVDictionaryEntry* entry = av_dict_get(stream.metadata, key, nullptr, 0);
+  const AVDictionaryEntry* entry =
+      av_dict_get(stream.metadata, key, nullptr, 0);
   return entry != nullptr && entry->value[0] != 0;
 }
 

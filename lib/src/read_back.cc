@@ -121,7 +121,8 @@ bool TakeMatch(const StreamTally& written, const std::vector<StreamTally>& read,
 }
 
 std::string MetadataValue(const AVStream& stream, const char* key) {
-  const AVDictionaryEntry* entry = av_dict_get(stream.metadata, key, nullptr, 0);
+  const AVDictionaryEntry* entry =
+      av_dict_get(stream.metadata, key, nullptr, 0);
   return entry != nullptr ? entry->value : "";
 }
 
@@ -129,8 +130,8 @@ std::string MetadataValue(const AVStream& stream, const char* key) {
 // in the stream's metadata, as the Matroska reader and writer keep them.
 void TakeAttachment(const AVStream& stream, StreamTally& tally) {
   if (stream.codecpar->codec_type != AVMEDIA_TYPE_ATTACHMENT) return;
-  tally.label =
-      MetadataValue(stream, "filename") + '\n' + MetadataValue(stream, "mimetype");
+  tally.label = MetadataValue(stream, "filename") + '\n' +
+                MetadataValue(stream, "mimetype");
   tally.Add(stream.codecpar->extradata, stream.codecpar->extradata_size);
 }
 

@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/timecode.h>
 }
 
 #include "stream_name.h"
@@ -23,7 +24,8 @@ const char* MetadataValue(const AVDictionary* metadata, const char* key) {
 }
 
 // The MOV and MP4 writers make a timecode track for each video stream from
-// the file's timecode, else from the stream's own.
+// the file's timecode, else from the stream's own, where it reads as a
+// timecode at the stream's frame rate.
 bool MakesTimecodeTrack(const AVFormatContext& output, const char* timecode) {
   const char* name = output.oformat->name;
   if (timecode == nullptr || name == nullptr ||
@@ -36,7 +38,12 @@ bool MakesTimecodeTrack(const AVFormatContext& output, const char* timecode) {
     if (stream.codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
     const char* kept =
         global != nullptr ? global : MetadataValue(stream.metadata, "timecode");
-    if (kept != nullptr && std::strcmp(kept, timecode) == 0) return true;
+    AVTimecode parsed;
+    if (kept != nullptr && std::strcmp(kept, timecode) == 0 &&
+        av_timecode_init_from_string(&parsed, stream.avg_frame_rate, kept,
+                                     nullptr) >= 0) {
+      return true;
+    }
   }
   return false;
 }

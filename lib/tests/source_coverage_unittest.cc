@@ -41,7 +41,8 @@ struct Attachment {
 };
 
 std::string Metadata(const AVStream& stream, const char* key) {
-  const AVDictionaryEntry* entry = av_dict_get(stream.metadata, key, nullptr, 0);
+  const AVDictionaryEntry* entry =
+      av_dict_get(stream.metadata, key, nullptr, 0);
   return entry != nullptr ? entry->value : "";
 }
 
@@ -71,9 +72,9 @@ unsigned ChaptersOf(const std::string& path) {
 
 struct Case {
   const char* what;
-  const char* input;      // its name; the content is as the arguments make it
-  std::string arguments;  // of ffmpeg, without the output
-  const char* leftOut;    // the streams the notice names; null: all carried
+  const char* input;        // its name; the content is as the arguments make it
+  std::string arguments;    // of ffmpeg, without the output
+  const char* leftOut;      // the streams the notice names; null: all carried
   std::vector<int> absent;  // input streams with packets the output lacks
 };
 
@@ -94,8 +95,8 @@ class SourceCoverage : public testing::ScratchDir {
     return "-f lavfi -i testsrc2=size=160x120:rate=25:duration=1 ";
   }
   std::string Font() const {
-    return " -attach '" + Path("font.ttf") + "' -metadata:s:t mimetype=" +
-           kFontMime;
+    return " -attach '" + Path("font.ttf") +
+           "' -metadata:s:t mimetype=" + kFontMime;
   }
 
   std::string outputDir_;
@@ -104,40 +105,54 @@ class SourceCoverage : public testing::ScratchDir {
 
 TEST_F(SourceCoverage, TheSourceGoesOnlyWhenTheOutputHoldsAllOfIt) {
   const Case cases[] = {
-      {"audio the output's codec query refuses", "clip.mkv",
+      {"audio the output's codec query refuses",
+       "clip.mkv",
        Video() + "-f lavfi -i sine=duration=1 -c:v libx264 -c:a adpcm_ms "
                  "-f matroska",
-       "音频流 1 (adpcm_ms)", {1}},
-      {"subtitles with their font", "clip.mkv",
+       "音频流 1 (adpcm_ms)",
+       {1}},
+      {"subtitles with their font",
+       "clip.mkv",
        Video() + "-i '" + Path("cues.ass") + "' -c:v libx264 -c:s copy" +
            Font() + " -f matroska",
-       nullptr, {}},
-      {"a font and audio an MP4 cannot hold", "clip.mp4",
+       nullptr,
+       {}},
+      {"a font and audio an MP4 cannot hold",
+       "clip.mp4",
        Video() + "-f lavfi -i sine=duration=1 -c:v libx264 -c:a adpcm_ms" +
            Font() + " -f matroska",
-       "音频流 1 (adpcm_ms)、附件流 2 (ttf)", {1}},
-      {"a timecode the MOV writer makes again", "clip.mov",
-       Video() + "-c:v libx264 -timecode 01:00:00:00 -f mov", nullptr, {}},
-      {"chapters, which an MP4 keeps in a text track", "clip.mp4",
+       "音频流 1 (adpcm_ms)、附件流 2 (ttf)",
+       {1}},
+      {"a timecode the MOV writer makes again",
+       "clip.mov",
+       Video() + "-c:v libx264 -timecode 01:00:00:00 -f mov",
+       nullptr,
+       {}},
+      {"chapters, which an MP4 keeps in a text track",
+       "clip.mp4",
        Video() + "-i '" + Path("chapters.txt") +
            "' -map 0 -map_chapters 1 -c:v libx264 -f mp4",
-       nullptr, {}},
-      {"a data track a program stream cannot hold", "clip.mpg",
+       nullptr,
+       {}},
+      {"a data track a program stream cannot hold",
+       "clip.mpg",
        Video() + "-f data -i '" + Path("track.bin") +
            "' -map 0 -map 1 -c:v libx264 -c:d copy -f mpegts",
-       "数据流 1 (bin_data)", {1}},
+       "数据流 1 (bin_data)",
+       {1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string input = Path(c.input);
     const std::string kept = Path("kept") + kPathSeparator + c.input;
     ASSERT_TRUE(testing::RunFfmpeg(c.arguments, input));
-    std::filesystem::copy_file(std::filesystem::u8path(input),
-                               std::filesystem::u8path(kept),
-                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(
+        std::filesystem::u8path(input), std::filesystem::u8path(kept),
+        std::filesystem::copy_options::overwrite_existing);
     const std::vector<Attachment> attachments = AttachmentsOf(input);
     const unsigned chapters = ChaptersOf(input);
-    ASSERT_EQ(attachments.empty(), c.arguments.find("-attach") == std::string::npos);
+    ASSERT_EQ(attachments.empty(),
+              c.arguments.find("-attach") == std::string::npos);
     reports_.clear();
     tagEncryptParams params = testing::EncryptRequest(
         input, outputDir_, kPassword, /*deleteSourceFile=*/true);
@@ -160,9 +175,9 @@ TEST_F(SourceCoverage, TheSourceGoesOnlyWhenTheOutputHoldsAllOfIt) {
       EXPECT_EQ(reports_.back().message, notice);
       EXPECT_TRUE(testing::ReadFile(input) == testing::ReadFile(kept));
     }
-    EXPECT_TRUE(testing::PayloadsRoundTrip(
-        kept, output, kPassword, testing::InputHolds::kWhatIsReadable,
-        c.absent));
+    EXPECT_TRUE(testing::PayloadsRoundTrip(kept, output, kPassword,
+                                           testing::InputHolds::kWhatIsReadable,
+                                           c.absent));
     EXPECT_EQ(ChaptersOf(output), chapters);
     if (std::string(c.input) == "clip.mkv") {
       const std::vector<Attachment> carried = AttachmentsOf(output);
@@ -176,6 +191,8 @@ TEST_F(SourceCoverage, TheSourceGoesOnlyWhenTheOutputHoldsAllOfIt) {
     std::filesystem::remove(std::filesystem::u8path(output));
   }
 }
+
+using OutputPtr = std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)>;
 
 // A reader may make a stream after the probe, when the stream map is
 // already made: its packets are read although no output stream takes them.
@@ -194,8 +211,7 @@ TEST(StreamsLeftOut, NamesStreamsReadWithoutAnOutputStream) {
   }
   AVFormatContext* raw = nullptr;
   ASSERT_GE(avformat_alloc_output_context2(&raw, nullptr, "flv", nullptr), 0);
-  const std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> output(
-      raw, avformat_free_context);
+  const OutputPtr output(raw, avformat_free_context);
   // The map was made when the input had its video stream only.
   const std::vector<int> map = {0};
   EXPECT_EQ(StreamsLeftOut(*input, *output, map, {0, 0, 0, 0}), u"");
@@ -204,6 +220,50 @@ TEST(StreamsLeftOut, NamesStreamsReadWithoutAnOutputStream) {
   // A DVD's navigation packets serve only its menus.
   EXPECT_EQ(StreamsLeftOut(*input, *output, map, {0, 384, 12, 40}),
             u"音频流 1 (mp3)、字幕流 2 (dvd_subtitle)");
+}
+
+// An output of muxer with a video stream whose timecode is kept.
+OutputPtr OutputWithTimecode(const char* muxer, const char* timecode) {
+  AVFormatContext* raw = nullptr;
+  EXPECT_GE(avformat_alloc_output_context2(&raw, nullptr, muxer, nullptr), 0);
+  OutputPtr output(raw, avformat_free_context);
+  AVStream* video = avformat_new_stream(raw, nullptr);
+  video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+  video->codecpar->codec_id = AV_CODEC_ID_H264;
+  video->avg_frame_rate = {25, 1};
+  av_dict_set(&video->metadata, "timecode", timecode, 0);
+  return output;
+}
+
+// The MOV and MP4 writers make a timecode track from the video's timecode.
+TEST(StreamsLeftOut, ATimecodeTrackIsHeldWhereTheMuxerMakesItAgain) {
+  const InputContextPtr input(avformat_alloc_context());
+  ASSERT_NE(input, nullptr);
+  AVStream* video = avformat_new_stream(input.get(), nullptr);
+  video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+  video->codecpar->codec_id = AV_CODEC_ID_H264;
+  AVStream* timecode = avformat_new_stream(input.get(), nullptr);
+  timecode->codecpar->codec_type = AVMEDIA_TYPE_DATA;
+  timecode->codecpar->codec_tag = MKTAG('t', 'm', 'c', 'd');
+  av_dict_set(&timecode->metadata, "timecode", "01:00:00:00", 0);
+  const std::vector<int> map = {0, -1};
+  const std::vector<int64_t> read = {25, 1};
+  const struct {
+    const char* muxer;
+    const char* kept;
+    const char16_t* leftOut;
+  } cases[] = {
+      {"mov", "01:00:00:00", u""},
+      {"mp4", "01:00:00:00", u""},
+      {"mov", "02:00:00:00", u"数据流 1 (none)"},
+      {"mov", "not a timecode", u"数据流 1 (none)"},
+      {"matroska", "01:00:00:00", u"数据流 1 (none)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.muxer) + " " + c.kept);
+    const OutputPtr output = OutputWithTimecode(c.muxer, c.kept);
+    EXPECT_EQ(StreamsLeftOut(*input, *output, map, read), c.leftOut);
+  }
 }
 
 }  // namespace
