@@ -111,6 +111,15 @@ TEST_F(SourceCoverage, TheSourceGoesOnlyWhenTheOutputHoldsAllOfIt) {
                  "-f matroska",
        "音频流 1 (adpcm_ms)",
        {1}},
+      // The probe of so small a file reaches the audio; a stream it does not
+      // reach is made by the reader later (see below).
+      {"audio that starts late",
+       "clip.flv",
+       "-f lavfi -i testsrc2=size=64x48:rate=10:duration=8 -itsoffset 6 "
+       "-f lavfi -i sine=f=900:d=2:sample_rate=44100 -map 0:v -map 1:a "
+       "-c:v flv -b:v 20k -c:a libmp3lame -f flv",
+       nullptr,
+       {}},
       {"subtitles with their font",
        "clip.mkv",
        Video() + "-i '" + Path("cues.ass") + "' -c:v libx264 -c:s copy" +
