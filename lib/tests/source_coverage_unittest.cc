@@ -155,9 +155,7 @@ TEST_F(SourceCoverage, TheSourceGoesOnlyWhenTheOutputHoldsAllOfIt) {
     const std::string input = Path(c.input);
     const std::string kept = Path("kept") + kPathSeparator + c.input;
     ASSERT_TRUE(testing::RunFfmpeg(c.arguments, input));
-    std::filesystem::copy_file(
-        std::filesystem::u8path(input), std::filesystem::u8path(kept),
-        std::filesystem::copy_options::overwrite_existing);
+    testing::WriteFile(kept, testing::ReadFile(input));
     const std::vector<Attachment> attachments = AttachmentsOf(input);
     const unsigned chapters = ChaptersOf(input);
     ASSERT_EQ(attachments.empty(),
