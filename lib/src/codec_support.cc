@@ -68,6 +68,21 @@ bool IsNamed(const char* muxerName, const char* const (&names)[N]) {
          });
 }
 
+bool HasMetadata(const AVStream& stream, const char* key) {
+  const AVDictionaryEntry* entry =
+      av_dict_get(stream.metadata, key, nullptr, 0);
+  return entry != nullptr && entry->value[0] != 0;
+}
+
+// Only the Matroska writer stores attachments (WebM's refuses them), and its
+// header fails on one without a file name or MIME type; their codec id may
+// be none, as the reader gives an unknown MIME type.
+bool StoresAttachment(const AVOutputFormat& muxer, const AVStream& stream) {
+  return muxer.name != nullptr && std::strcmp(muxer.name, "matroska") == 0 &&
+         stream.codecpar->extradata_size > 0 &&
+         HasMetadata(stream, "filename") && HasMetadata(stream, "mimetype");
+}
+
 }  // namespace
 
 bool IsMp4FamilyMuxer(const char* muxerName) {
@@ -112,11 +127,14 @@ bool HasAvcConfigurationRecord(const AVCodecParameters& codec) {
 bool IsCodecSupportedByOutput(const AVFormatContext* output,
                               const AVStream* stream) {
   if (output == nullptr || output->oformat == nullptr || stream == nullptr ||
-      stream->codecpar == nullptr ||
-      stream->codecpar->codec_id == AV_CODEC_ID_NONE) {
+      stream->codecpar == nullptr) {
     return false;
   }
   const AVMediaType type = stream->codecpar->codec_type;
+  if (type == AVMEDIA_TYPE_ATTACHMENT) {
+    return StoresAttachment(*output->oformat, *stream);
+  }
+  if (stream->codecpar->codec_id == AV_CODEC_ID_NONE) return false;
   if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO &&
       type != AVMEDIA_TYPE_SUBTITLE) {
     return false;

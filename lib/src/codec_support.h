@@ -39,8 +39,8 @@ bool HasAvcConfigurationRecord(const AVCodecParameters& codec);
 // codec but their two defaults; of those, what their writer really stores
 // passes, and whatever else a muxer cannot judge is refused, so that the
 // header never fails on it late. The RealMedia and FLV writers take one
-// video and one audio stream, the first of each kind. Data and attachment
-// streams never pass.
+// video and one audio stream, the first of each kind. Attachments pass
+// where the muxer stores them (Matroska), data streams never.
 bool IsCodecSupportedByOutput(const AVFormatContext* output,
                               const AVStream* stream);
 

@@ -27,6 +27,7 @@ extern "C" {
 #include "processor_impl.h"
 #include "progress_total.h"
 #include "read_back.h"
+#include "source_coverage.h"
 
 namespace {
 
@@ -120,11 +121,14 @@ int WriteTrailerAndClose(AVFormatContext& output) {
 }
 
 // Deletes the source only when the output is known to hold all of it: the
-// loop read the input to the end (the finished output has been read back by
+// loop read the input to the end and the output has a stream for everything
+// it read and every attachment (the finished output has been read back by
 // then). Empty when deleted, else the notice to leave.
 std::u16string DeleteSourceIfSafe(const std::u16string& inputPath,
-                                  bool inputReadCompletely) {
+                                  bool inputReadCompletely,
+                                  const std::u16string& streamsLeftOut) {
   if (!inputReadCompletely) return u"输入文件未能完整读取，已保留源文件";
+  if (!streamsLeftOut.empty()) return tessor::KeptSourceNotice(streamsLeftOut);
   if (tessor::RemoveFile(inputPath) != 0) return u"删除源文件失败";
   return std::u16string();
 }
@@ -177,11 +181,16 @@ int CVideoProcessor::ProcessVideoEncryption(const tagEncryptParams* params) {
   }
   // The exception handlers delete only what this run named.
   d.tempOutputPath.clear();
-  const auto abandon = [this, &d](const char16_t* text) {
-    if (!d.tempOutputPath.empty()) tessor::DeleteFileIfExists(d.tempOutputPath);
+  // A failed run leaves nothing of its output; the file is closed first, as
+  // Windows deletes no open file. Only the name this run chose is deleted.
+  const auto discardOutput = [this, &d](int code) {
     CloseFiles();
+    if (!d.tempOutputPath.empty()) tessor::DeleteFileIfExists(d.tempOutputPath);
+    return code;
+  };
+  const auto abandon = [this, &discardOutput](const char16_t* text) {
     SetLastError(text);
-    return EncryptFailed;
+    return discardOutput(EncryptFailed);
   };
 
   try {
@@ -222,11 +231,11 @@ int CVideoProcessor::ProcessVideoEncryption(const tagEncryptParams* params) {
     if (!ValidateInputStreams(reason)) {
       if (!TryRepairInputStreams()) {
         SetLastError(u"输入文件无效: " + reason);
-        return InvalidInputFile;
+        return discardOutput(InvalidInputFile);
       }
       if (!ValidateInputStreams(reason)) {
         SetLastError(u"输入文件无效且无法修复: " + reason);
-        return InvalidInputFile;
+        return discardOutput(InvalidInputFile);
       }
     }
     PrepareOutputMemory();
@@ -238,17 +247,19 @@ int CVideoProcessor::ProcessVideoEncryption(const tagEncryptParams* params) {
                          headerError);
     if (result != Success) {
       SetLastError(headerError);
-      return result;
+      return discardOutput(result);
     }
 
     result = ProcessPacketsWithErrorHandling(true);
-    if (result != Success) return result;
+    if (result != Success) return discardOutput(result);
+    const std::u16string streamsLeftOut = tessor::StreamsLeftOut(
+        *d.inputCtx, *d.outputCtx, d.streamMap, d.unwrittenPackets);
     const int finished = WriteTrailerAndClose(*d.outputCtx);
     CloseFiles();
     if (finished < 0) {
       SetLastError(u"写入输出文件失败 (" +
                    tessor::GetAVErrorDescription(finished) + u")");
-      return EncryptFailed;
+      return discardOutput(EncryptFailed);
     }
     UpdateProgress(d.totalSteps, d.totalSteps, u"加密完成，正在最终化文件...");
     // A muxer may have rewritten, merged or dropped enciphered payloads
@@ -257,27 +268,27 @@ int CVideoProcessor::ProcessVideoEncryption(const tagEncryptParams* params) {
     const std::u16string readBack =
         tessor::ReadBackFailure(d.tempOutputPath, d.written);
     if (!readBack.empty()) {
-      tessor::DeleteFileIfExists(d.tempOutputPath);
       SetLastError(readBack);
-      return EncryptFailed;
+      return discardOutput(EncryptFailed);
     }
 
     result = FinalizeTempFile(d.tempOutputPath, d.sourceExtension,
                               d.extensionChangedToMp4);
-    if (result != Success) {
-      if (!d.tempOutputPath.empty()) {
-        tessor::DeleteFileIfExists(d.tempOutputPath);
-      }
-      return result;
-    }
+    if (result != Success) return discardOutput(result);
+    // A source kept although its deletion was asked for is told in the last
+    // report too: the one-call exports hand a host no text on success.
+    std::u16string sourceNotice;
     if (params->deleteSourceFile) {
-      const std::u16string notice =
-          DeleteSourceIfSafe(inputPath, d.inputReadCompletely);
-      if (!notice.empty()) SetLastError(notice);
+      sourceNotice = DeleteSourceIfSafe(inputPath, d.inputReadCompletely,
+                                        streamsLeftOut);
+      if (!sourceNotice.empty()) SetLastError(sourceNotice);
     }
     UpdateProgress(d.totalSteps, d.totalSteps, u"加密完成，正在做文件校验...");
     if (tessor::SmartFileVerify(d.finalOutputPath).empty()) {
       UpdateProgress(d.totalSteps, d.totalSteps, u"文件校验失败");
+    }
+    if (!sourceNotice.empty()) {
+      UpdateProgress(d.totalSteps, d.totalSteps, sourceNotice);
     }
   } catch (const std::exception&) {
     return abandon(u"加密过程中发生异常");

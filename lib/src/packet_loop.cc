@@ -10,6 +10,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/packet.h>
@@ -73,6 +74,15 @@ bool MakePayloadWritable(AVPacket* packet) {
   return av_packet_make_writable(packet) == 0;
 }
 
+// The reader may add a stream after the probe (a headerless container whose
+// audio starts late); the map has no entry for it.
+void CountUnwritten(std::vector<int64_t>& counts, const AVFormatContext& input,
+                    int index) {
+  if (index < 0) return;
+  if (counts.size() < input.nb_streams) counts.resize(input.nb_streams, 0);
+  if (static_cast<size_t>(index) < counts.size()) ++counts[index];
+}
+
 }  // namespace
 
 int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
@@ -90,6 +100,7 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
     tessor::DtsRepair dtsRepair(*d.outputCtx);
     const tessor::RealMediaFrames realMedia(*d.outputCtx);
     d.written = tessor::EmptyTally(d.outputCtx);
+    d.unwrittenPackets.assign(d.inputCtx->nb_streams, 0);
 
     int read = 0;
     while ((read = av_read_frame(d.inputCtx, packet)) >= 0) {
@@ -97,6 +108,7 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
       const int index = packet->stream_index;
       if (index < 0 || static_cast<size_t>(index) >= d.streamMap.size() ||
           d.streamMap[index] < 0) {
+        CountUnwritten(d.unwrittenPackets, *d.inputCtx, index);
         guard.Release();
         continue;
       }

@@ -42,6 +42,10 @@ struct CVideoProcessor::Impl {
   // output's reader should give them back; every finished output is read
   // back against it.
   tessor::OutputTally written;
+  // Per input stream, the packets the last packet loop read but could not
+  // write, the output having no stream for them: the source holds what the
+  // output lacks.
+  std::vector<int64_t> unwrittenPackets;
 };
 
 #endif

@@ -17,6 +17,7 @@ extern "C" {
 #include "ffmpeg_ptr.h"
 #include "local_file.h"
 #include "platform.h"
+#include "stream_name.h"
 
 namespace tessor {
 namespace {
@@ -42,12 +43,14 @@ bool KeepsPacketBoundaries(const AVFormatContext& context) {
 // Subtitles are copied as they are, and muxers add to them (the MP4 muxer
 // fills the gaps between cues with empty samples); data streams are never
 // copied, so one in the output is the muxer's own (a MOV timecode track).
-// Streams without packets are left out: a headerless container has no
-// trace of them.
+// Attachments are compared too: the source may be deleted on their
+// strength. Streams without packets are left out: a headerless container has
+// no trace of them.
 bool IsCompared(const StreamTally& tally, bool keepsBoundaries) {
   if (tally.packets == 0) return false;
   return !keepsBoundaries || tally.type == AVMEDIA_TYPE_VIDEO ||
-         tally.type == AVMEDIA_TYPE_AUDIO;
+         tally.type == AVMEDIA_TYPE_AUDIO ||
+         tally.type == AVMEDIA_TYPE_ATTACHMENT;
 }
 
 bool SameStream(const StreamTally& written, const StreamTally& read,
@@ -58,7 +61,7 @@ bool SameStream(const StreamTally& written, const StreamTally& read,
   }
   return !keepsBoundaries ||
          (written.type == read.type && written.packets == read.packets &&
-          written.sizes == read.sizes);
+          written.sizes == read.sizes && written.label == read.label);
 }
 
 std::u16string Number(int64_t value) {
@@ -66,12 +69,7 @@ std::u16string Number(int64_t value) {
 }
 
 std::u16string StreamName(const StreamTally& tally, size_t index) {
-  const char16_t* kind = u"流 ";
-  if (tally.type == AVMEDIA_TYPE_VIDEO) kind = u"视频流 ";
-  if (tally.type == AVMEDIA_TYPE_AUDIO) kind = u"音频流 ";
-  if (tally.type == AVMEDIA_TYPE_SUBTITLE) kind = u"字幕流 ";
-  return kind + Number(static_cast<int64_t>(index)) + u" (" +
-         Utf8ToWide(avcodec_get_name(tally.codec)) + u")";
+  return tessor::StreamName(tally.type, tally.codec, index);
 }
 
 // What differs between a written stream and the read stream taken for it.
@@ -88,6 +86,7 @@ std::u16string Difference(const StreamTally& written, const StreamTally& read,
   if (written.payload.Value() != read.payload.Value()) {
     return u"读回的数据与写入的不同（大小相同）";
   }
+  if (written.label != read.label) return u"读回的附件名称或类型与写入的不同";
   return u"读回的数据包边界与写入的不同";
 }
 
@@ -119,6 +118,27 @@ bool TakeMatch(const StreamTally& written, const std::vector<StreamTally>& read,
     }
   }
   return false;
+}
+
+std::string MetadataValue(const AVStream& stream, const char* key) {
+  const AVDictionaryEntry* entry =
+      av_dict_get(stream.metadata, key, nullptr, 0);
+  return entry != nullptr ? entry->value : "";
+}
+
+// An attachment's file lives in its stream's parameters, its name and type
+// in the stream's metadata, as the Matroska reader and writer keep them.
+void TakeAttachment(const AVStream& stream, StreamTally& tally) {
+  if (stream.codecpar->codec_type != AVMEDIA_TYPE_ATTACHMENT) return;
+  tally.label = MetadataValue(stream, "filename") + '\n' +
+                MetadataValue(stream, "mimetype");
+  tally.Add(stream.codecpar->extradata, stream.codecpar->extradata_size);
+}
+
+void SetKind(const AVStream& stream, StreamTally& tally) {
+  tally.type = stream.codecpar->codec_type;
+  tally.codec = stream.codecpar->codec_id;
+  TakeAttachment(stream, tally);
 }
 
 }  // namespace
@@ -165,8 +185,7 @@ OutputTally EmptyTally(const AVFormatContext* output) {
   tally.muxer = output->oformat->name;
   tally.streams.resize(output->nb_streams);
   for (unsigned i = 0; i < output->nb_streams; ++i) {
-    tally.streams[i].type = output->streams[i]->codecpar->codec_type;
-    tally.streams[i].codec = output->streams[i]->codecpar->codec_id;
+    SetKind(*output->streams[i], tally.streams[i]);
   }
   return tally;
 }
@@ -190,8 +209,7 @@ int TallyFile(const std::string& path, const std::string& muxer,
   }
   tallies.resize(raw->nb_streams);
   for (unsigned i = 0; i < raw->nb_streams; ++i) {
-    tallies[i].type = raw->streams[i]->codecpar->codec_type;
-    tallies[i].codec = raw->streams[i]->codecpar->codec_id;
+    SetKind(*raw->streams[i], tallies[i]);
   }
   return result == AVERROR_EOF ? 0 : result;
 }

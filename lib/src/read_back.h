@@ -1,7 +1,8 @@
 // The safety net of every run: the finished output, demuxed again without
 // parsers and without decoding, must hold for every video and audio stream
 // the packets the packet loop wrote, with their sizes and their payload
-// bytes in order. A muxer that rewrote, merged or dropped enciphered
+// bytes in order, and every attachment with its bytes, file name and MIME
+// type. A muxer that rewrote, merged or dropped enciphered
 // payloads shows here, whichever codec or container it was.
 #ifndef TESSOR_READ_BACK_H
 #define TESSOR_READ_BACK_H
@@ -48,6 +49,7 @@ struct StreamTally {
   int64_t bytes = 0;
   uint64_t sizes = 0;  // digest of the packet sizes in order
   PayloadDigest payload;
+  std::string label;  // an attachment's file name and MIME type
 
   void Add(const uint8_t* data, int size);
 };
@@ -59,7 +61,8 @@ struct OutputTally {
 };
 
 // One empty tally per stream of the output (none without an output), of
-// that stream's type and codec.
+// that stream's type and codec; an attachment, which has no packets, counts
+// its file as one.
 OutputTally EmptyTally(const AVFormatContext* output);
 
 // The tallies of the file at path (UTF-8) as the reader of muxer gives it

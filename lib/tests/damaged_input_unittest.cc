@@ -120,15 +120,8 @@ TEST_P(DamagedInput, EncryptionAnswersAndLeavesOnlyWhatItMay) {
                                            kPassword));
     return;
   }
-  const std::set<int> beforeTheOutput = {InvalidParameter, OpenInputFailed,
-                                         StreamInfoFailed, NoVideoStream,
-                                         UnsupportedFormat};
-  if (beforeTheOutput.count(code)) {
-    EXPECT_TRUE(left.empty()) << left.front();
-  } else if (!left.empty()) {
-    EXPECT_EQ(left, std::vector<std::string>{
-                        testing::TemporaryName("clip", extension_)});
-  }
+  // Whatever stage failed, the run deleted what it had created.
+  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 TEST_P(DamagedInput, FileInfoAnswersOrFillsTheRecord) {

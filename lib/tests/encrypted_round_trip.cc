@@ -181,7 +181,8 @@ bool HasPackets(const StreamPayloads& stream) {
 ::testing::AssertionResult PayloadsRoundTrip(const std::string& input,
                                              const std::string& output,
                                              const std::string& password,
-                                             InputHolds holds) {
+                                             InputHolds holds,
+                                             const std::vector<int>& leftOut) {
   FilePayloads in, out;
   if (!ReadPayloads(input, false, in)) {
     return ::testing::AssertionFailure() << "cannot read " << input;
@@ -204,8 +205,11 @@ bool HasPackets(const StreamPayloads& stream) {
   // headerless output names its streams' kinds from the enciphered bytes.
   std::vector<bool> paired(out.streams.size(), false);
   for (size_t i = 0; i < in.streams.size(); ++i) {
-    if (!HasPackets(in.streams[i])) continue;
     const int index = static_cast<int>(i);
+    if (!HasPackets(in.streams[i]) ||
+        std::find(leftOut.begin(), leftOut.end(), index) != leftOut.end()) {
+      continue;
+    }
     const Role role = index == in.video   ? Role::kChosenVideo
                       : index == in.audio ? Role::kChosenAudio
                                           : Role::kCopied;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace tessor::testing {
 
@@ -22,10 +23,13 @@ namespace tessor::testing {
 // every stream, among them a chosen video and a chosen audio stream.
 enum class InputHolds { kWhatIsReadable, kEveryStreamWithVideoAndAudio };
 
+// Input streams named in leftOut are known to be missing from the output (the
+// run reported them) and are not looked for.
 ::testing::AssertionResult PayloadsRoundTrip(
     const std::string& input, const std::string& output,
     const std::string& password,
-    InputHolds holds = InputHolds::kWhatIsReadable);
+    InputHolds holds = InputHolds::kWhatIsReadable,
+    const std::vector<int>& leftOut = {});
 
 }  // namespace tessor::testing
 

@@ -271,6 +271,26 @@ TEST_F(RunTest, RealVideoFourIsRefusedBeforeWriting) {
   EXPECT_TRUE(Exists(input));
 }
 
+// The AVI writer refuses a header for more than 100 streams, after the
+// output file was opened: the run deletes what it created.
+TEST_F(RunTest, AHeaderFailureLeavesTheOutputDirectoryAsItWas) {
+  const std::string input = Path("clip.avi");
+  std::string maps = " -map 0:v";
+  for (int i = 0; i < 100; ++i) maps += " -map 1:a";
+  ASSERT_TRUE(RunFfmpeg(
+      "-f lavfi -i testsrc=size=64x48:rate=25:duration=0.2 "
+      "-f lavfi -i sine=duration=0.1:sample_rate=8000" +
+          maps + " -c:v mpeg4 -c:a pcm_u8 -f matroska",
+      input));
+  const std::string original = ReadFile(input);
+  const tagEncryptParams params = Request(input, true);
+  EXPECT_EQ(EncryptVideo(&params), 10);
+  EXPECT_EQ(Utf8(GetLastErrorMessage()),
+            "写入输出文件失败 (Invalid argument)");
+  EXPECT_EQ(DirectoryEntries(outputDir_), std::vector<std::string>{});
+  EXPECT_TRUE(ReadFile(input) == original);
+}
+
 TEST_F(RunTest, ExistingTargetIsKeptAndTheTemporaryFileRemoved) {
   const std::string input = Sample("clip.mp4");
   const std::string target = outputDir_ + kPathSeparator + "clip.tessormp4";

@@ -1,7 +1,7 @@
 // Faults of the place the output goes: a directory that is missing, one that
 // cannot be written, one whose file system fills up while the packets are
 // written, and a final name that is already taken. The run fails with the
-// code and text of its stage, no final-named file appears, the source
+// code and text of its stage, nothing of its output stays, the source
 // survives although the request asks for its deletion, and a file that
 // already holds the final name stays as it was.
 #include <gtest/gtest.h>
@@ -54,11 +54,6 @@ class Faults : public testing::ScratchDir {
   void ExpectSourceKept() const {
     // Compared whole, so that a failure does not print the media bytes.
     EXPECT_TRUE(testing::ReadFile(input_) == source_) << "the source is lost";
-  }
-
-  void ExpectNoFinalFile() const {
-    EXPECT_FALSE(testing::Exists(outputDir_ + "/" +
-                                 testing::FinalName("clip", extension_)));
   }
 
   std::string outputDir_, extension_, input_, source_;
@@ -123,7 +118,8 @@ TEST_P(FullDisk, RunFailsWithTheWriteTextAndKeepsTheSource) {
   EXPECT_TRUE(StartsWith(LastError(), "写入输出文件失败 (")) << LastError();
   EXPECT_NE(LastError().find("No space left on device"), std::string::npos)
       << LastError();
-  ExpectNoFinalFile();
+  EXPECT_EQ(testing::DirectoryEntries(outputDir_), std::vector<std::string>{})
+      << "a failed run leaves its partial output";
   ExpectSourceKept();
 }
 

@@ -261,6 +261,18 @@ TEST_F(PacketLoopTest, CountsCopiedPayloadsAndReportsEachNewPercent) {
   EXPECT_LE(reports_.back().current, 100u);
 }
 
+// The timecode track has no output stream; a stream the reader made after
+// the map has no entry in it.
+TEST_F(PacketLoopTest, CountsThePacketsOfStreamsWithoutAnOutputStream) {
+  Prepare(-1);
+  Impl().streamMap.resize(1);
+  ASSERT_EQ(Peer::ProcessPacketsWithErrorHandling(processor_, true), 0);
+  ASSERT_EQ(Impl().unwrittenPackets.size(), 3u);
+  EXPECT_EQ(Impl().unwrittenPackets[0], 0);
+  EXPECT_GT(Impl().unwrittenPackets[1], 10);
+  EXPECT_EQ(Impl().unwrittenPackets[2], 1);
+}
+
 TEST_F(PacketLoopTest, UnknownSizeReportsOnlyTheStart) {
   Prepare(0);
   ASSERT_EQ(Peer::ProcessPacketsWithErrorHandling(processor_, true), 0);

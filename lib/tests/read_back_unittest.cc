@@ -94,6 +94,36 @@ TEST(TallyMismatchTest, OnlyVideoAndAudioWithPacketsAreCompared) {
   EXPECT_EQ(Utf8(TallyMismatch(written, {Video({"abc"})}, true)), "");
 }
 
+StreamTally Font(const std::string& bytes, const std::string& label) {
+  StreamTally tally = Tally(AVMEDIA_TYPE_ATTACHMENT, AV_CODEC_ID_TTF, {bytes});
+  tally.label = label;
+  return tally;
+}
+
+// The source may be deleted on the strength of a carried attachment.
+TEST(TallyMismatchTest, AttachmentsKeepTheirBytesNameAndType) {
+  const std::vector<StreamTally> written = {Video({"abc"}),
+                                            Font("glyphs", "a.ttf\nfont/ttf")};
+  const struct {
+    const char* name;
+    std::vector<StreamTally> read;
+    const char* text;  // empty: they agree
+  } cases[] = {
+      {"the same", {Video({"abc"}), Font("glyphs", "a.ttf\nfont/ttf")}, ""},
+      {"a changed byte",
+       {Video({"abc"}), Font("glyphX", "a.ttf\nfont/ttf")},
+       "附件流 1 (ttf) 读回的数据与写入的不同（大小相同）"},
+      {"another name",
+       {Video({"abc"}), Font("glyphs", "b.ttf\nfont/ttf")},
+       "附件流 1 (ttf) 读回的附件名称或类型与写入的不同"},
+      {"lost", {Video({"abc"})}, "附件流 1 (ttf) 未能读回"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Utf8(TallyMismatch(written, c.read, true)), c.text);
+  }
+}
+
 // A program stream is cut into packs and its streams' kinds are guessed:
 // only each stream's bytes in order count.
 TEST(TallyMismatchTest, AProgramStreamIsComparedByItsBytes) {
