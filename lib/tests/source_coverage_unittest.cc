@@ -111,8 +111,16 @@ TEST_F(SourceCoverage, TheSourceGoesOnlyWhenTheOutputHoldsAllOfIt) {
                  "-f matroska",
        "音频流 1 (adpcm_ms)",
        {1}},
-      // The probe of so small a file reaches the audio; a stream it does not
-      // reach is made by the reader later (see below).
+      // The probe reads 5 MB at most: audio that starts behind them is a
+      // stream the reader makes after the stream map was made.
+      {"audio that starts after the probe",
+       "late.flv",
+       "-f lavfi -i testsrc2=size=320x240:rate=25:duration=24 -itsoffset 21 "
+       "-f lavfi -i sine=f=900:d=3:sample_rate=44100 -map 0:v -map 1:a "
+       "-c:v flv -b:v 2000k -c:a libmp3lame -f flv",
+       "音频流 1 (mp3)",
+       {1}},
+      // The probe of so small a file reaches the audio.
       {"audio that starts late",
        "clip.flv",
        "-f lavfi -i testsrc2=size=64x48:rate=10:duration=8 -itsoffset 6 "
