@@ -60,6 +60,13 @@ bool FlvWrites(const AVFormatContext& output, const AVCodecParameters& codec) {
          !HoldsStreamOfType(output, codec.codec_type);
 }
 
+// FFmpeg's MOV writer stores no cover: it writes the picture nowhere and
+// leaves an empty track of no known codec behind. The MP4 writer keeps one
+// when its movie header waits for the first fragment.
+bool StoresAttachedPicture(const AVOutputFormat& muxer) {
+  return std::strcmp(muxer.name, "mov") != 0;
+}
+
 template <size_t N>
 bool IsNamed(const char* muxerName, const char* const (&names)[N]) {
   return muxerName != nullptr &&
@@ -119,6 +126,10 @@ bool IsCodecSupportedByOutput(const AVFormatContext* output,
   const AVMediaType type = stream->codecpar->codec_type;
   if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO &&
       type != AVMEDIA_TYPE_SUBTITLE) {
+    return false;
+  }
+  if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
+      !StoresAttachedPicture(*output->oformat)) {
     return false;
   }
   if (IsRealMediaOutput(*output)) {

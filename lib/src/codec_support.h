@@ -39,8 +39,9 @@ bool HasAvcConfigurationRecord(const AVCodecParameters& codec);
 // codec but their two defaults; of those, what their writer really stores
 // passes, and whatever else a muxer cannot judge is refused, so that the
 // header never fails on it late. The RealMedia and FLV writers take one
-// video and one audio stream, the first of each kind. Data and attachment
-// streams never pass.
+// video and one audio stream, the first of each kind. An attached picture
+// (cover art) passes only where the muxer stores it, so that it never fails
+// the read-back. Data and attachment streams never pass.
 bool IsCodecSupportedByOutput(const AVFormatContext* output,
                               const AVStream* stream);
 
