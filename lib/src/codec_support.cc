@@ -60,6 +60,13 @@ bool FlvWrites(const AVFormatContext& output, const AVCodecParameters& codec) {
          !HoldsStreamOfType(output, codec.codec_type);
 }
 
+// FFmpeg's MOV writer stores no cover: it writes the picture nowhere and
+// leaves an empty track of no known codec behind. The MP4 writer keeps one
+// when its movie header waits for the first fragment.
+bool StoresAttachedPicture(const AVOutputFormat& muxer) {
+  return std::strcmp(muxer.name, "mov") != 0;
+}
+
 template <size_t N>
 bool IsNamed(const char* muxerName, const char* const (&names)[N]) {
   return muxerName != nullptr &&
@@ -137,6 +144,10 @@ bool IsCodecSupportedByOutput(const AVFormatContext* output,
   if (stream->codecpar->codec_id == AV_CODEC_ID_NONE) return false;
   if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO &&
       type != AVMEDIA_TYPE_SUBTITLE) {
+    return false;
+  }
+  if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
+      !StoresAttachedPicture(*output->oformat)) {
     return false;
   }
   if (IsRealMediaOutput(*output)) {

@@ -39,8 +39,10 @@ bool HasAvcConfigurationRecord(const AVCodecParameters& codec);
 // codec but their two defaults; of those, what their writer really stores
 // passes, and whatever else a muxer cannot judge is refused, so that the
 // header never fails on it late. The RealMedia and FLV writers take one
-// video and one audio stream, the first of each kind. Attachments pass
-// where the muxer stores them (Matroska), data streams never.
+// video and one audio stream, the first of each kind. An attached picture
+// (cover art) passes only where the muxer stores it, so that it never fails
+// the read-back. Attachments pass where the muxer stores them (Matroska),
+// data streams never.
 bool IsCodecSupportedByOutput(const AVFormatContext* output,
                               const AVStream* stream);
 

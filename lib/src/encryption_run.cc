@@ -98,7 +98,6 @@ int WriteHeader(AVFormatContext& output, const AVFormatContext& input,
   tessor::MuxerFacts facts;
   facts.large = large;
   facts.hevc = HasStreamOf(input, {AV_CODEC_ID_HEVC});
-  facts.ac3 = HasStreamOf(output, {AV_CODEC_ID_AC3, AV_CODEC_ID_EAC3});
   tessor::Dictionary options;
   tessor::SetMuxerOptions(options, output.oformat->name, facts);
   const int result = avformat_write_header(

@@ -1,5 +1,6 @@
 // The options a run writes its output header with, by muxer: fragmented
-// MP4/MOV with fast start below 2 GiB, bounded Matroska clusters above.
+// MP4/MOV whose movie header waits for the first fragment, with fast start
+// below 2 GiB; bounded Matroska clusters above.
 #ifndef TESSOR_MUXER_OPTIONS_H
 #define TESSOR_MUXER_OPTIONS_H
 
@@ -11,7 +12,6 @@ namespace tessor {
 struct MuxerFacts {
   bool large = false;  // the input is above 2 GiB
   bool hevc = false;   // some input stream is HEVC
-  bool ac3 = false;    // some output stream is AC3 or E-AC3
 };
 
 // muxerName may be null.

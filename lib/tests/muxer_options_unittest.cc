@@ -1,4 +1,4 @@
-// The header options by muxer, input size, HEVC input and AC3 output.
+// The header options by muxer, input size and HEVC input.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,50 +20,44 @@ std::string Listed(const Dictionary& options) {
 
 struct OptionsCase {
   const char* muxer;
-  MuxerFacts facts;  // large, HEVC, AC3
+  MuxerFacts facts;  // large, HEVC
   const char* options;
 };
 
 TEST(MuxerOptions, ByMuxerSizeAndCodec) {
   const OptionsCase cases[] = {
       {"mp4",
-       {false, false, false},
-       "movflags=frag_keyframe+empty_moov+faststart;"},
-      {"mov",
-       {true, false, false},
-       "movflags=frag_keyframe+empty_moov;large_file=1;"},
-      {"mp4",
-       {false, true, false},
-       "movflags=frag_keyframe+empty_moov+faststart;brand=iso5;"
-       "frag_duration=5000000;"},
-      {"mov",
-       {true, true, false},
-       "movflags=frag_keyframe+empty_moov;large_file=1;brand=iso5;"
-       "frag_duration=5000000;"},
-      {"mp4",
-       {false, false, true},
+       {false, false},
        "movflags=frag_keyframe+empty_moov+delay_moov+faststart;"},
       {"mov",
-       {true, false, true},
+       {true, false},
        "movflags=frag_keyframe+empty_moov+delay_moov;large_file=1;"},
-      {"matroska", {false, true, false}, ""},
+      {"mp4",
+       {false, true},
+       "movflags=frag_keyframe+empty_moov+delay_moov+faststart;brand=iso5;"
+       "frag_duration=5000000;"},
+      {"mov",
+       {true, true},
+       "movflags=frag_keyframe+empty_moov+delay_moov;large_file=1;brand=iso5;"
+       "frag_duration=5000000;"},
+      {"matroska", {false, true}, ""},
       {"matroska",
-       {true, false, false},
+       {true, false},
        "cluster_size_limit=2M;cluster_time_limit=5000;"},
       {"webm",
-       {true, false, false},
+       {true, false},
        "cluster_size_limit=2M;cluster_time_limit=5000;"},
-      {"avi", {true, true, true}, ""},
-      {"ipod", {false, false, true}, ""},
-      {"MP4", {false, false, false}, ""},
-      {nullptr, {true, true, true}, ""},
+      {"avi", {true, true}, ""},
+      {"ipod", {false, false}, ""},
+      {"MP4", {false, false}, ""},
+      {nullptr, {true, true}, ""},
   };
   for (const OptionsCase& c : cases) {
     Dictionary options;
     SetMuxerOptions(options, c.muxer, c.facts);
     EXPECT_EQ(Listed(options), c.options)
         << (c.muxer ? c.muxer : "(none)") << " large " << c.facts.large
-        << " hevc " << c.facts.hevc << " ac3 " << c.facts.ac3;
+        << " hevc " << c.facts.hevc;
   }
 }
 

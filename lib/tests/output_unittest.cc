@@ -87,6 +87,7 @@ struct SupportCase {
   AVCodecID codec;
   bool supported;
   std::string extradata;  // none when empty
+  int disposition = 0;
 };
 
 TEST(CodecSupport, FollowsTheMuxerOrWhatTheProgramStreamWriterStores) {
@@ -122,15 +123,25 @@ TEST(CodecSupport, FollowsTheMuxerOrWhatTheProgramStreamWriterStores) {
       {"rm", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_RV40, false},
       {"rm", AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_COOK, false},
       {"rm", AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_AAC, false},
+      // Cover art, where the muxer has a place for it.
+      {"mov", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MJPEG, true},
+      {"mov", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MJPEG, false, "",
+       AV_DISPOSITION_ATTACHED_PIC},
+      {"mp4", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MJPEG, true, "",
+       AV_DISPOSITION_ATTACHED_PIC},
+      {"matroska", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MJPEG, true, "",
+       AV_DISPOSITION_ATTACHED_PIC},
   };
   for (const SupportCase& c : cases) {
-    SCOPED_TRACE(std::string(c.muxer) + " " + avcodec_get_name(c.codec));
+    SCOPED_TRACE(std::string(c.muxer) + " " + avcodec_get_name(c.codec) +
+                 " disposition " + std::to_string(c.disposition));
     AVFormatContext* output = nullptr;
     ASSERT_GE(avformat_alloc_output_context2(&output, nullptr, c.muxer, nullptr),
               0);
     AVFormatContext* input = avformat_alloc_context();
     AVStream* stream = AddStream(input, c.type, c.codec);
     if (!c.extradata.empty()) SetExtradata(stream->codecpar, c.extradata);
+    stream->disposition = c.disposition;
     EXPECT_EQ(IsCodecSupportedByOutput(output, stream), c.supported);
     EXPECT_FALSE(IsCodecSupportedByOutput(nullptr, stream));
     avformat_free_context(input);

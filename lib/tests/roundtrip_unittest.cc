@@ -189,6 +189,14 @@ constexpr char kFiveBFrames[] =
     "-f lavfi -i testsrc=rate=25 -f lavfi -i sine=duration=0.2 -frames:v 5 "
     "-c:v libx264 -bf 2 -movflags negative_cts_offsets";
 
+// A cover picture after the video and the tone.
+constexpr char kWithCover[] =
+    "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 "
+    "-f lavfi -i sine=duration=1 "
+    "-f lavfi -i testsrc=size=64x64:rate=1:duration=1 "
+    "-map 0 -map 1 -map 2 -c:v:0 libx264 -c:a aac -c:v:1 mjpeg "
+    "-disposition:v:1 attached_pic";
+
 constexpr char kRealMedia[] =
     "-f lavfi -i testsrc=size=176x144:rate=25:duration=1 "
     "-f lavfi -i sine=duration=1 -f rm -c:a ac3 ";
@@ -210,12 +218,37 @@ INSTANTIATE_TEST_SUITE_P(
         // Their sample descriptions come from their first packet.
         CopyCase{"ac3_mp4", ".mp4", std::string(kSources) + "-c:a ac3"},
         CopyCase{"eac3_mp4", ".mp4", std::string(kSources) + "-c:a eac3"},
+        // The cover is stored once the movie header waits for the first
+        // fragment; the round trip compares its bytes.
+        CopyCase{"cover_mp4", ".mp4", kWithCover},
         // RealVideo 1.0 and 2.0 stay RealMedia.
         CopyCase{"rv10_rmvb", ".rmvb", kRealMedia + std::string("-c:v rv10")},
         CopyCase{"rv20_rmvb", ".rmvb", kRealMedia + std::string("-c:v rv20")}),
     [](const ::testing::TestParamInfo<CopyCase>& info) {
       return std::string(info.param.name);
     });
+
+// FFmpeg's MOV writer has no place for a cover: the run leaves it out, as a
+// stream that the output cannot hold, and writes the rest.
+class CoverArtTest : public ScratchDir {};
+
+TEST_F(CoverArtTest, IsLeftOutOfMov) {
+  const std::string input = Path("clip.mov");
+  ASSERT_TRUE(RunFfmpeg(std::string(kWithCover) + " -f mp4", input));
+  const std::string outputDir = Path("out");
+  ASSERT_TRUE(std::filesystem::create_directory(outputDir));
+
+  const tagEncryptParams params = EncryptRequest(input, outputDir, kPassword);
+  ASSERT_EQ(EncryptVideo(&params), 0) << Utf8(GetLastErrorMessage());
+  AVFormatContext* raw = nullptr;
+  const std::string finalPath =
+      outputDir + kPathSeparator + FinalName("clip", ".mov");
+  ASSERT_EQ(OpenLocalInput(&raw, finalPath, nullptr), 0);
+  const InputContextPtr output(raw);
+  ASSERT_EQ(raw->nb_streams, 2u);
+  EXPECT_EQ(raw->streams[0]->codecpar->codec_id, AV_CODEC_ID_H264);
+  EXPECT_EQ(raw->streams[1]->codecpar->codec_id, AV_CODEC_ID_AAC);
+}
 
 }  // namespace
 }  // namespace tessor::testing
