@@ -1,15 +1,12 @@
 #include "read_back.h"
 
 #include <cstring>
-#include <new>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
-#define XXH_STATIC_LINKING_ONLY
-#define XXH_IMPLEMENTATION
 #include <xxhash.h>
 
 #include "av_error.h"
@@ -142,34 +139,6 @@ void SetKind(const AVStream& stream, StreamTally& tally) {
 }
 
 }  // namespace
-
-void PayloadDigest::StateFree::operator()(XXH3_state_s* state) const {
-  XXH3_freeState(state);
-}
-
-PayloadDigest::PayloadDigest() : state_(XXH3_createState()) {
-  if (state_ == nullptr) throw std::bad_alloc();
-  XXH3_64bits_reset(state_.get());
-}
-
-PayloadDigest::~PayloadDigest() = default;
-
-PayloadDigest::PayloadDigest(const PayloadDigest& other) : PayloadDigest() {
-  XXH3_copyState(state_.get(), other.state_.get());
-}
-
-PayloadDigest& PayloadDigest::operator=(const PayloadDigest& other) {
-  XXH3_copyState(state_.get(), other.state_.get());
-  return *this;
-}
-
-void PayloadDigest::Add(const uint8_t* data, size_t size) {
-  if (size > 0) XXH3_64bits_update(state_.get(), data, size);
-}
-
-uint64_t PayloadDigest::Value() const {
-  return XXH3_64bits_digest(state_.get());
-}
 
 void StreamTally::Add(const uint8_t* data, int size) {
   const uint64_t length = size > 0 ? static_cast<uint64_t>(size) : 0;

@@ -8,7 +8,6 @@
 #define TESSOR_READ_BACK_H
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,29 +16,11 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
+#include "payload_digest.h"
+
 struct AVFormatContext;
-struct XXH3_state_s;
 
 namespace tessor {
-
-// A running 64-bit digest (XXH3) of bytes given in pieces: the pieces'
-// boundaries do not change it.
-class PayloadDigest {
- public:
-  PayloadDigest();
-  ~PayloadDigest();
-  PayloadDigest(const PayloadDigest& other);
-  PayloadDigest& operator=(const PayloadDigest& other);
-
-  void Add(const uint8_t* data, size_t size);
-  uint64_t Value() const;
-
- private:
-  struct StateFree {
-    void operator()(XXH3_state_s* state) const;
-  };
-  std::unique_ptr<XXH3_state_s, StateFree> state_;
-};
 
 // One stream's packets, as the output's reader should give them back.
 struct StreamTally {

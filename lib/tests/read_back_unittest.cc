@@ -162,6 +162,31 @@ TEST(PayloadDigestTest, DependsOnTheBytesInOrderNotOnThePieces) {
   EXPECT_EQ(copied.Value(), digest({"ab"}));
 }
 
+// The AVX2 kernel must give the portable kernel's digests, whatever the
+// pieces' sizes and their alignment.
+TEST(PayloadDigestTest, Avx2KernelGivesThePortableDigests) {
+  const Xxh3Update avx2 = Avx2Xxh3Update();
+  if (avx2 == nullptr) GTEST_SKIP() << "this processor has no AVX2";
+  std::vector<uint8_t> bytes(300001);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+  }
+  const auto digest = [&](Xxh3Update update, const std::vector<size_t>& cuts) {
+    PayloadDigest d(update);
+    size_t at = 1;  // an unaligned start
+    for (const size_t cut : cuts) {
+      d.Add(bytes.data() + at, cut);
+      at += cut;
+    }
+    return d.Value();
+  };
+  const std::vector<std::vector<size_t>> cutsTable = {
+      {1}, {63, 1, 64}, {240, 241}, {1024, 1023, 65}, {300000}};
+  for (const std::vector<size_t>& cuts : cutsTable) {
+    EXPECT_EQ(digest(avx2, cuts), digest(PortableXxh3Update(), cuts));
+  }
+}
+
 class ReadBackTest : public ScratchDir {
  protected:
   // Encrypts a one-second sample of the extension, made by ffmpeg with the
