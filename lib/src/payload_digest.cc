@@ -15,14 +15,12 @@ void PortableUpdate(XXH3_state_s* state, const void* data, size_t size) {
   XXH3_64bits_update(state, data, size);
 }
 
-// Chosen once: both kernels keep the state alike, so the choice never
-// changes a digest.
+// Both kernels keep the state alike, so the choice never changes a digest.
+// It is made for each digest, not kept in a guarded static: with one, every
+// load and free of the DLL left some 30 KB behind in its host.
 Xxh3Update BestUpdate() {
-  static const Xxh3Update best = [] {
-    const Xxh3Update avx2 = Avx2Xxh3Update();
-    return avx2 != nullptr ? avx2 : PortableUpdate;
-  }();
-  return best;
+  const Xxh3Update avx2 = Avx2Xxh3Update();
+  return avx2 != nullptr ? avx2 : PortableUpdate;
 }
 
 }  // namespace
