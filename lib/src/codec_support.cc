@@ -9,6 +9,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "metadata_value.h"
+
 namespace tessor {
 namespace {
 
@@ -76,9 +78,8 @@ bool IsNamed(const char* muxerName, const char* const (&names)[N]) {
 }
 
 bool HasMetadata(const AVStream& stream, const char* key) {
-  const AVDictionaryEntry* entry =
-      av_dict_get(stream.metadata, key, nullptr, 0);
-  return entry != nullptr && entry->value[0] != 0;
+  const char* value = MetadataValue(stream.metadata, key);
+  return value != nullptr && value[0] != 0;
 }
 
 // Only the Matroska writer stores attachments (WebM's refuses them), and its

@@ -60,7 +60,9 @@ int FrameBlocks(const std::string& payload) {
 
 bool JoinsFrames(const char* muxer, const AVCodecParameters& par,
                  const std::string& firstPacket) {
-  if (par.codec_id != AV_CODEC_ID_EAC3 || !IsMp4FamilyMuxer(muxer)) return false;
+  if (par.codec_id != AV_CODEC_ID_EAC3 || !IsMp4FamilyMuxer(muxer)) {
+    return false;
+  }
   const int blocks = FrameBlocks(firstPacket);
   return blocks > 0 && blocks < 6;
 }
@@ -81,7 +83,9 @@ std::u16string VideoRewriteRefusal(const AVFormatContext& output,
                                    const AVStream& stream, int inputIndex) {
   const char* muxer = output.oformat->name;
   const AVCodecParameters& par = *stream.codecpar;
-  if (!IsMp4FamilyMuxer(muxer) && !IsMatroskaMuxer(muxer)) return std::u16string();
+  if (!IsMp4FamilyMuxer(muxer) && !IsMatroskaMuxer(muxer)) {
+    return std::u16string();
+  }
   if (par.codec_id == AV_CODEC_ID_AV1) {
     return Refusal(u"视频流 ", stream, inputIndex, u" ", muxer,
                    u"该容器会解析并改写AV1数据");

@@ -13,6 +13,7 @@ extern "C" {
 #include "codec_support.h"
 #include "ffmpeg_ptr.h"
 #include "local_file.h"
+#include "metadata_value.h"
 #include "platform.h"
 #include "stream_name.h"
 
@@ -117,18 +118,17 @@ bool TakeMatch(const StreamTally& written, const std::vector<StreamTally>& read,
   return false;
 }
 
-std::string MetadataValue(const AVStream& stream, const char* key) {
-  const AVDictionaryEntry* entry =
-      av_dict_get(stream.metadata, key, nullptr, 0);
-  return entry != nullptr ? entry->value : "";
+std::string MetadataText(const AVStream& stream, const char* key) {
+  const char* value = MetadataValue(stream.metadata, key);
+  return value != nullptr ? value : "";
 }
 
 // An attachment's file lives in its stream's parameters, its name and type
 // in the stream's metadata, as the Matroska reader and writer keep them.
 void TakeAttachment(const AVStream& stream, StreamTally& tally) {
   if (stream.codecpar->codec_type != AVMEDIA_TYPE_ATTACHMENT) return;
-  tally.label = MetadataValue(stream, "filename") + '\n' +
-                MetadataValue(stream, "mimetype");
+  tally.label = MetadataText(stream, "filename") + '\n' +
+                MetadataText(stream, "mimetype");
   tally.Add(stream.codecpar->extradata, stream.codecpar->extradata_size);
 }
 

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/timecode.h>
 }
 
+#include "metadata_value.h"
 #include "stream_name.h"
 
 namespace tessor {
@@ -16,11 +17,6 @@ constexpr uint32_t kTimecodeTag = MKTAG('t', 'm', 'c', 'd');
 
 bool IsCarried(const std::vector<int>& map, size_t index) {
   return index < map.size() && map[index] >= 0;
-}
-
-const char* MetadataValue(const AVDictionary* metadata, const char* key) {
-  const AVDictionaryEntry* entry = av_dict_get(metadata, key, nullptr, 0);
-  return entry != nullptr ? entry->value : nullptr;
 }
 
 // The MOV and MP4 writers make a timecode track for each video stream from
