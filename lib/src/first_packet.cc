@@ -1,6 +1,5 @@
 #include "first_packet.h"
 
-#include <cstring>
 #include <string>
 
 extern "C" {
@@ -21,17 +20,13 @@ constexpr int kPacketsScanned = 4000;
 bool ReadFirstPacket(const AVFormatContext& input, int streamIndex,
                      std::string& payload) {
   // The run opened its input by the local file's URL.
-  const std::string prefix = LocalFileUrl("");
-  if (input.url == nullptr ||
-      std::strncmp(input.url, prefix.c_str(), prefix.size()) != 0 ||
-      streamIndex < 0 ||
+  std::string path;
+  if (!LocalFilePath(input.url, path) || streamIndex < 0 ||
       static_cast<unsigned>(streamIndex) >= input.nb_streams) {
     return false;
   }
   AVFormatContext* raw = nullptr;
-  if (OpenLocalInput(&raw, input.url + prefix.size(), nullptr) != 0) {
-    return false;
-  }
+  if (OpenLocalInput(&raw, path, nullptr) != 0) return false;
   const InputContextPtr reader(raw);
   // Streams are numbered as the same reader meets them in the same bytes.
   if (reader->iformat != input.iformat) return false;

@@ -14,6 +14,8 @@ struct AVIOContext;
 namespace tessor {
 
 std::string LocalFileUrl(const std::string& path);
+// The path of a file opened by its local-file URL; false for any other URL.
+bool LocalFilePath(const char* url, std::string& path);
 
 // avformat_open_input on the regular file at path; anything else fails at
 // once and, like a failed avformat_open_input, frees *context. options (may
@@ -22,6 +24,10 @@ std::string LocalFileUrl(const std::string& path);
 int OpenLocalInput(AVFormatContext** context, const std::string& path,
                    AVDictionary** options,
                    const AVInputFormat* format = nullptr);
+
+// avio_open2 for reading the regular file at path; anything else fails at
+// once.
+int OpenLocalReader(AVIOContext** io, const std::string& path);
 
 // avio_open2 for writing the file at path.
 int OpenLocalOutput(AVIOContext** io, const std::string& path);

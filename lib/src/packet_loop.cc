@@ -24,6 +24,7 @@ extern "C" {
 #include "extension_tables.h"
 #include "processor_impl.h"
 #include "progress_percent.h"
+#include "read_completeness.h"
 #include "real_media_frames.h"
 #include "timestamp_discontinuities.h"
 
@@ -101,10 +102,12 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
     const tessor::RealMediaFrames realMedia(*d.outputCtx);
     d.written = tessor::EmptyTally(d.outputCtx);
     d.unwrittenPackets.assign(d.inputCtx->nb_streams, 0);
+    tessor::ReadCompleteness completeness;
 
     int read = 0;
     while ((read = av_read_frame(d.inputCtx, packet)) >= 0) {
       guard.Hold();
+      completeness.Note(*d.inputCtx, *packet);
       const int index = packet->stream_index;
       if (index < 0 || static_cast<size_t>(index) >= d.streamMap.size() ||
           d.streamMap[index] < 0) {
@@ -150,7 +153,8 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
         UpdateProgress(static_cast<uint32_t>(percent), 100, texts.progress);
       }
     }
-    d.inputReadCompletely = read == AVERROR_EOF;
+    d.inputReadCompletely =
+        read == AVERROR_EOF && completeness.Whole(*d.inputCtx);
     return Success;
   } catch (const std::exception&) {
     SetLastError(u"包处理过程中发生异常");

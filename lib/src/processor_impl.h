@@ -34,9 +34,10 @@ struct CVideoProcessor::Impl {
   std::string tempOutputPath;
   std::string sourceExtension;
   bool extensionChangedToMp4 = false;
-  // Whether the last packet loop read its input to the end. A read error
-  // ends the loop like the end of the input does, but then the copy may lack
-  // the rest, and the source must not be deleted.
+  // Whether the last packet loop read its input whole. A read error ends the
+  // loop like the end of the input does, and so does a reader that skipped
+  // damage or took it for the end of the file; then the copy may lack what
+  // the source holds, and the source must not be deleted.
   bool inputReadCompletely = false;
   // Per output stream, the packets the last packet loop wrote, as the
   // output's reader should give them back; every finished output is read

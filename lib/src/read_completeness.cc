@@ -1,0 +1,114 @@
+#include "read_completeness.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "local_file.h"
+#include "mp4_box_walk.h"
+
+namespace tessor {
+namespace {
+
+// Lost data lasts a cluster or a fragment, a second or more; a frame held
+// longer than its stated duration, or a short pause in a stream, stays
+// below this.
+constexpr AVRational kLargestUnexplainedGap = {1, 2};
+
+int64_t Later(int64_t a, int64_t b) {
+  if (a == AV_NOPTS_VALUE) return b;
+  if (b == AV_NOPTS_VALUE) return a;
+  return std::max(a, b);
+}
+
+bool IsMp4Family(const AVFormatContext& input) {
+  return std::strncmp(input.iformat->name, "mov,", 4) == 0;
+}
+
+// The latest time the container's own index names for a stream; its entries
+// are those the read met and those the reader took from the file's index.
+// Only a video stream's index is in the times of its packets: AVI indexes
+// block-aligned audio by its bytes.
+int64_t LatestIndexed(AVStream& stream) {
+  int64_t latest = AV_NOPTS_VALUE;
+  const int count = avformat_index_get_entries_count(&stream);
+  for (int i = 0; i < count; ++i) {
+    const AVIndexEntry* entry = avformat_index_get_entry(&stream, i);
+    if (entry != nullptr && !(entry->flags & AVINDEX_DISCARD_FRAME)) {
+      latest = Later(latest, entry->timestamp);
+    }
+  }
+  return latest;
+}
+
+bool HasPackets(const AVFormatContext& input, unsigned index,
+                AVMediaType type, int64_t packets) {
+  return input.streams[index]->codecpar->codec_type == type && packets > 0;
+}
+
+}  // namespace
+
+void ReadCompleteness::Note(const AVFormatContext& input,
+                            const AVPacket& packet) {
+  if (packet.flags & AV_PKT_FLAG_CORRUPT) corrupt_ = true;
+  const int index = packet.stream_index;
+  if (index < 0 || static_cast<unsigned>(index) >= input.nb_streams) return;
+  // A reader may add a stream after the probe.
+  if (tracks_.size() < input.nb_streams) tracks_.resize(input.nb_streams);
+  Track& track = tracks_[index];
+  ++track.packets;
+  const int64_t start = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
+  if (start == AV_NOPTS_VALUE) return;
+  const AVRational base = input.streams[index]->time_base;
+  if (track.expected != INT64_MIN &&
+      start > track.expected &&
+      av_compare_ts(start - track.expected, base, 1, kLargestUnexplainedGap) >
+          0) {
+    track.gap = true;
+  }
+  track.latest = std::max(track.latest, Later(packet.pts, packet.dts));
+  // Without a duration nothing tells how far the stream should go on.
+  track.expected = packet.duration > 0 && start <= INT64_MAX - packet.duration
+                       ? start + packet.duration
+                       : INT64_MIN;
+}
+
+// Audio runs on without pauses in nearly every file, so a jump in it is the
+// mark of lost data; video may hold a frame for long, and is judged only
+// where there is no audio.
+bool ReadCompleteness::StreamsWhole(const AVFormatContext& input) const {
+  std::vector<Track> tracks = tracks_;
+  tracks.resize(std::max<size_t>(tracks.size(), input.nb_streams));
+  bool anyAudio = false;
+  for (unsigned i = 0; i < input.nb_streams; ++i) {
+    anyAudio = anyAudio ||
+               HasPackets(input, i, AVMEDIA_TYPE_AUDIO, tracks[i].packets);
+  }
+  const AVMediaType judged = anyAudio ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO;
+  for (unsigned i = 0; i < input.nb_streams; ++i) {
+    const Track& track = tracks[i];
+    const AVMediaType type = input.streams[i]->codecpar->codec_type;
+    if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO) continue;
+    if (HasPackets(input, i, judged, track.packets) && track.gap) return false;
+    if (type != AVMEDIA_TYPE_VIDEO) continue;
+    const int64_t indexed = LatestIndexed(*input.streams[i]);
+    if (indexed != AV_NOPTS_VALUE &&
+        (track.latest == INT64_MIN || indexed > track.latest)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadCompleteness::Whole(const AVFormatContext& input) const {
+  if (corrupt_ || !StreamsWhole(input)) return false;
+  if (!IsMp4Family(input)) return true;
+  std::string path;
+  return LocalFilePath(input.url, path) && TopLevelBoxesFillFile(path);
+}
+
+}  // namespace tessor
