@@ -79,6 +79,34 @@ std::vector<StreamTimes> PacketTimes(const std::string& path,
   return streams;
 }
 
+// The first difference of got from want: the stream's length in its
+// header comes last, after the packets that show where time is lost.
+::testing::AssertionResult SameTimes(const StreamTimes& got,
+                                     const StreamTimes& want) {
+  if (av_cmp_q(got.timeBase, want.timeBase) != 0) {
+    return ::testing::AssertionFailure()
+           << "time base " << got.timeBase.num << "/" << got.timeBase.den
+           << " instead of " << want.timeBase.num << "/" << want.timeBase.den;
+  }
+  if (want.packets.empty() || got.packets.size() != want.packets.size()) {
+    return ::testing::AssertionFailure()
+           << got.packets.size() << " packets instead of "
+           << want.packets.size();
+  }
+  for (size_t p = 0; p < want.packets.size(); ++p) {
+    if (!(got.packets[p] == want.packets[p])) {
+      return ::testing::AssertionFailure()
+             << "packet " << p << ": " << got.packets[p] << " instead of "
+             << want.packets[p];
+    }
+  }
+  if (got.duration != want.duration) {
+    return ::testing::AssertionFailure() << "duration " << got.duration
+                                         << " instead of " << want.duration;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 struct WriterCase {
   const char* name;
   const char* extension;  // of the input, which picks the run's writer
@@ -86,7 +114,8 @@ struct WriterCase {
   const char* reader;
   std::string source;  // ffmpeg's arguments making the input
   // What ffmpeg's copy is given besides -map 0 -c copy: the run's options
-  // for that writer, and -copyts where the input cannot start at 0.
+  // for that writer, and where a row says why, what makes ffmpeg time the
+  // copy as the run does.
   std::string copyOptions;
 };
 
@@ -118,18 +147,7 @@ TEST_P(WriterTimingTest, PacketsKeepTheTimesOfFfmpegsCopy) {
   ASSERT_GE(expected.size(), 2u);
   ASSERT_EQ(actual.size(), expected.size());
   for (size_t s = 0; s < expected.size(); ++s) {
-    SCOPED_TRACE("stream " + std::to_string(s));
-    const StreamTimes& want = expected[s];
-    const StreamTimes& got = actual[s];
-    ASSERT_EQ(av_cmp_q(got.timeBase, want.timeBase), 0)
-        << got.timeBase.num << "/" << got.timeBase.den << " instead of "
-        << want.timeBase.num << "/" << want.timeBase.den;
-    EXPECT_EQ(got.duration, want.duration);
-    ASSERT_FALSE(want.packets.empty());
-    ASSERT_EQ(got.packets.size(), want.packets.size());
-    for (size_t p = 0; p < want.packets.size(); ++p) {
-      ASSERT_EQ(got.packets[p], want.packets[p]) << "packet " << p;
-    }
+    EXPECT_TRUE(SameTimes(actual[s], expected[s])) << "stream " << s;
   }
 }
 
@@ -157,8 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
                    Source("-c:v libx264 -c:a aac"), ""},
         WriterCase{"3gp", ".3gp", "3gp", "mov", Source("-c:v mpeg4 -c:a aac"),
                    ""},
-        // FFmpeg's encoder stores MP3 at 22.05 kHz with a block_align of
-        // 576, AC-3 with the frame size.
+        // FFmpeg's AVI writer gives MP3 a block_align of its frame's samples
+        // (576 at 22.05 kHz, 1152 at 44.1 kHz) and AC-3 one of 3840, and
+        // the reader hands them on.
         WriterCase{"avi_mp3_22050", ".avi", "avi", "avi",
                    Source("-c:v mpeg4 -c:a libmp3lame -ar 22050"), ""},
         WriterCase{"avi_mp3_44100", ".avi", "avi", "avi",
