@@ -129,7 +129,9 @@ class WriterTimingTest : public ScratchDir,
 // others fare.
 TEST_P(WriterTimingTest, PacketsKeepTheTimesOfFfmpegsCopy) {
   const WriterCase& c = GetParam();
-  const std::string input = Path(std::string("clip") + c.extension);
+  // Named after the row: the fixture store keeps ffmpeg's copy under its
+  // command, which names only the input.
+  const std::string input = Path(std::string(c.name) + c.extension);
   ASSERT_TRUE(RunFfmpeg(c.source, input));
   const std::string reference = Path(std::string("copy.") + c.muxer);
   ASSERT_TRUE(RunFfmpeg("-i '" + input + "' -map 0 -c copy " + c.copyOptions +
@@ -140,7 +142,7 @@ TEST_P(WriterTimingTest, PacketsKeepTheTimesOfFfmpegsCopy) {
   const tagEncryptParams params = EncryptRequest(input, outputDir, kPassword);
   ASSERT_EQ(EncryptVideo(&params), 0) << Utf8(GetLastErrorMessage());
   const std::string output =
-      outputDir + kPathSeparator + FinalName("clip", c.extension);
+      outputDir + kPathSeparator + FinalName(c.name, c.extension);
 
   const std::vector<StreamTimes> expected = PacketTimes(reference, c.reader);
   const std::vector<StreamTimes> actual = PacketTimes(output, c.reader);
