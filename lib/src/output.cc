@@ -114,6 +114,20 @@ void DropStartCodeExtradata(AVCodecParameters& par) {
   par.extradata_size = 0;
 }
 
+// With a block_align the AVI writer stores audio as fixed-size samples and
+// its reader counts time in them: MP3 and AC-3 packets would shrink to a
+// fraction of their length. ffmpeg's stream copy drops it for these frame
+// sizes of MP3 and for every AC-3, and so does this copy, in every output.
+void DropFrameBlockAlign(AVCodecParameters& par) {
+  const int align = par.block_align;
+  const bool mp3 = par.codec_id == AV_CODEC_ID_MP3 &&
+                   (align == 1 || align == 576 || align == 1152);
+  if (par.codec_type == AVMEDIA_TYPE_AUDIO &&
+      (mp3 || par.codec_id == AV_CODEC_ID_AC3)) {
+    par.block_align = 0;
+  }
+}
+
 // The RealMedia writer takes one tick of the video time base for a frame.
 AVRational OutputTimeBase(const AVStream& source, const AVFormatContext& out) {
   const AVRational base = source.time_base;
@@ -175,6 +189,7 @@ StepFailure CopyStream(const AVFormatContext& in, const AVStream& source,
   mapEntry = stream->index;
   stream->codecpar->codec_tag = KeptCodecTag(*out.oformat, *source.codecpar);
   DropStartCodeExtradata(*stream->codecpar);
+  DropFrameBlockAlign(*stream->codecpar);
   stream->time_base = OutputTimeBase(source, out);
   stream->r_frame_rate = source.r_frame_rate;
   stream->avg_frame_rate = source.avg_frame_rate;
