@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -121,13 +122,13 @@ int WriteTrailerAndClose(AVFormatContext& output) {
 
 // Deletes the source only when the output is known to hold all of it: the
 // loop read the input to the end and the output has a stream for everything
-// it read and every attachment (the finished output has been read back by
-// then). Empty when deleted, else the notice to leave.
+// it read, every attachment and the chapters (the finished output has been
+// read back by then). Empty when deleted, else the notice to leave.
 std::u16string DeleteSourceIfSafe(const std::u16string& inputPath,
                                   bool inputReadCompletely,
-                                  const std::u16string& streamsLeftOut) {
+                                  const std::u16string& leftOut) {
   if (!inputReadCompletely) return u"输入文件未能完整读取，已保留源文件";
-  if (!streamsLeftOut.empty()) return tessor::KeptSourceNotice(streamsLeftOut);
+  if (!leftOut.empty()) return tessor::KeptSourceNotice(leftOut);
   if (tessor::RemoveFile(inputPath) != 0) return u"删除源文件失败";
   return std::u16string();
 }
@@ -253,6 +254,8 @@ int CVideoProcessor::ProcessVideoEncryption(const tagEncryptParams* params) {
     if (result != Success) return discardOutput(result);
     const std::u16string streamsLeftOut = tessor::StreamsLeftOut(
         *d.inputCtx, *d.outputCtx, d.streamMap, d.unwrittenPackets);
+    const tessor::SourceChapters chapters =
+        tessor::ChaptersOfSource(*d.inputCtx);
     const int finished = WriteTrailerAndClose(*d.outputCtx);
     CloseFiles();
     if (finished < 0) {
@@ -264,12 +267,15 @@ int CVideoProcessor::ProcessVideoEncryption(const tagEncryptParams* params) {
     // A muxer may have rewritten, merged or dropped enciphered payloads
     // without a complaint: only an output that reads back as written gets
     // its final name.
+    std::vector<tessor::ChapterMark> chaptersRead;
     const std::u16string readBack =
-        tessor::ReadBackFailure(d.tempOutputPath, d.written);
+        tessor::ReadBackFailure(d.tempOutputPath, d.written, chaptersRead);
     if (!readBack.empty()) {
       SetLastError(readBack);
       return discardOutput(EncryptFailed);
     }
+    const std::u16string leftOut = tessor::ContentLeftOut(
+        streamsLeftOut, tessor::ChaptersLeftOut(chapters, chaptersRead));
 
     result = FinalizeTempFile(d.tempOutputPath, d.sourceExtension,
                               d.extensionChangedToMp4);
@@ -278,8 +284,8 @@ int CVideoProcessor::ProcessVideoEncryption(const tagEncryptParams* params) {
     // report too: the one-call exports hand a host no text on success.
     std::u16string sourceNotice;
     if (params->deleteSourceFile) {
-      sourceNotice = DeleteSourceIfSafe(inputPath, d.inputReadCompletely,
-                                        streamsLeftOut);
+      sourceNotice =
+          DeleteSourceIfSafe(inputPath, d.inputReadCompletely, leftOut);
       if (!sourceNotice.empty()) SetLastError(sourceNotice);
     }
     UpdateProgress(d.totalSteps, d.totalSteps, u"加密完成，正在做文件校验...");

@@ -1,6 +1,7 @@
 #include "read_back.h"
 
 #include <cstring>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -160,14 +161,15 @@ OutputTally EmptyTally(const AVFormatContext* output) {
 }
 
 int TallyFile(const std::string& path, const std::string& muxer,
-              std::vector<StreamTally>& tallies, bool& keepsBoundaries) {
+              FileTally& tally) {
   AVFormatContext* raw = avformat_alloc_context();
   if (raw == nullptr) return AVERROR(ENOMEM);
   raw->flags |= AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN;
   int result = OpenLocalInput(&raw, path, nullptr, ReaderFor(muxer));
   if (result != 0) return result;
   const InputContextPtr context(raw);
-  keepsBoundaries = KeepsPacketBoundaries(*raw);
+  tally.keepsBoundaries = KeepsPacketBoundaries(*raw);
+  std::vector<StreamTally>& tallies = tally.streams;
   PacketPtr packet(av_packet_alloc());
   if (packet == nullptr) return AVERROR(ENOMEM);
   while ((result = av_read_frame(raw, packet.get())) >= 0) {
@@ -180,6 +182,7 @@ int TallyFile(const std::string& path, const std::string& muxer,
   for (unsigned i = 0; i < raw->nb_streams; ++i) {
     SetKind(*raw->streams[i], tallies[i]);
   }
+  tally.chapters = ChapterMarks(*raw);
   return result == AVERROR_EOF ? 0 : result;
 }
 
@@ -210,16 +213,17 @@ std::u16string TallyMismatch(const std::vector<StreamTally>& written,
 }
 
 std::u16string ReadBackFailure(const std::string& path,
-                               const OutputTally& written) {
-  std::vector<StreamTally> read;
-  bool keepsBoundaries = true;
-  const int result = TallyFile(path, written.muxer, read, keepsBoundaries);
+                               const OutputTally& written,
+                               std::vector<ChapterMark>& chapters) {
+  FileTally read;
+  const int result = TallyFile(path, written.muxer, read);
   if (result != 0) {
     return u"输出文件回读失败 (" + GetAVErrorDescription(result) + u")" +
            kStoppedSuffix;
   }
+  chapters = std::move(read.chapters);
   const std::u16string mismatch =
-      TallyMismatch(written.streams, read, keepsBoundaries);
+      TallyMismatch(written.streams, read.streams, read.keepsBoundaries);
   if (mismatch.empty()) return mismatch;
   return u"输出文件回读与写入的不一致: " + mismatch + kStoppedSuffix;
 }

@@ -16,6 +16,7 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
+#include "chapter_marks.h"
 #include "payload_digest.h"
 
 struct AVFormatContext;
@@ -46,12 +47,20 @@ struct OutputTally {
 // its file as one.
 OutputTally EmptyTally(const AVFormatContext* output);
 
-// The tallies of the file at path (UTF-8) as the reader of muxer gives it
-// back (any reader that takes it for an unknown muxer), and whether that
-// reader keeps packet boundaries. An FFmpeg error code when it cannot be
-// opened or read to its end, else 0.
+// What a file's reader gave back: its streams' tallies, whether it keeps
+// packet boundaries, and its chapters, which the coverage check compares
+// with the source's.
+struct FileTally {
+  std::vector<StreamTally> streams;
+  bool keepsBoundaries = true;
+  std::vector<ChapterMark> chapters;
+};
+
+// The file at path (UTF-8) as the reader of muxer gives it back (any reader
+// that takes it for an unknown muxer). An FFmpeg error code when it cannot
+// be opened or read to its end, else 0.
 int TallyFile(const std::string& path, const std::string& muxer,
-              std::vector<StreamTally>& tallies, bool& keepsBoundaries);
+              FileTally& tally);
 
 // Empty when what was read agrees with what was written; else the text that
 // names the first stream that differs and what differs.
@@ -60,9 +69,11 @@ std::u16string TallyMismatch(const std::vector<StreamTally>& written,
                              bool keepsBoundaries);
 
 // The run's verdict on the file at path: empty when it reads back as
-// written, else the failure text.
+// written, else the failure text. chapters gets the chapters its reader
+// gave.
 std::u16string ReadBackFailure(const std::string& path,
-                               const OutputTally& written);
+                               const OutputTally& written,
+                               std::vector<ChapterMark>& chapters);
 
 }  // namespace tessor
 

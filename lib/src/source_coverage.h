@@ -1,12 +1,15 @@
 // Whether an output holds everything its source held, so that the source
-// may go: every stream whose packets were read has an output stream, and
-// every attachment was carried.
+// may go: every stream whose packets were read has an output stream, every
+// attachment was carried, and the output's reader gives the source's
+// chapters.
 #ifndef TESSOR_SOURCE_COVERAGE_H
 #define TESSOR_SOURCE_COVERAGE_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "chapter_marks.h"
 
 struct AVFormatContext;
 
@@ -23,9 +26,28 @@ std::u16string StreamsLeftOut(const AVFormatContext& input,
                               const std::vector<int>& streamMap,
                               const std::vector<int64_t>& unwrittenPackets);
 
-// The notice of a run that keeps its source because of what StreamsLeftOut
+// The source's chapters and where its content ends (in AV_TIME_BASE units,
+// 0 when unknown), taken before the input is closed.
+struct SourceChapters {
+  std::vector<ChapterMark> marks;
+  int64_t contentEnd = 0;
+};
+
+SourceChapters ChaptersOfSource(const AVFormatContext& input);
+
+// "N 个章节" (N the source's count) unless the output's reader gave the
+// source's chapters back: as many, each with its title, start and end, in
+// the source's order; empty when they agree or the source has none.
+std::u16string ChaptersLeftOut(const SourceChapters& source,
+                               std::vector<ChapterMark> read);
+
+// What StreamsLeftOut and ChaptersLeftOut named, joined for the notice.
+std::u16string ContentLeftOut(const std::u16string& streams,
+                              const std::u16string& chapters);
+
+// The notice of a run that keeps its source because of what ContentLeftOut
 // named.
-std::u16string KeptSourceNotice(const std::u16string& streamsLeftOut);
+std::u16string KeptSourceNotice(const std::u16string& leftOut);
 
 }  // namespace tessor
 

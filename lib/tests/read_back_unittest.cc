@@ -208,6 +208,12 @@ class ReadBackTest : public ScratchDir {
     ASSERT_GE(written_.streams.size(), 2u);
   }
 
+  // The read-back's verdict on the file at path against written_.
+  std::string Failure(const std::string& path) const {
+    std::vector<ChapterMark> chapters;
+    return Utf8(ReadBackFailure(path, written_, chapters));
+  }
+
   std::string output_;
   OutputTally written_;
 };
@@ -219,10 +225,10 @@ TEST_F(ReadBackTest, AFinishedOutputReadsBackAsWritten) {
   EXPECT_EQ(written_.streams[0].packets, 25);
   EXPECT_EQ(written_.streams[1].type, AVMEDIA_TYPE_AUDIO);
   EXPECT_GT(written_.streams[1].bytes, 0);
-  EXPECT_EQ(Utf8(ReadBackFailure(output_, written_)), "");
+  EXPECT_EQ(Failure(output_), "");
   // A muxer without a reader of its name is read by the probed one.
   written_.muxer = "no such muxer";
-  EXPECT_EQ(Utf8(ReadBackFailure(output_, written_)), "");
+  EXPECT_EQ(Failure(output_), "");
 }
 
 TEST_F(ReadBackTest, AChangedCutOrMissingOutputFails) {
@@ -230,17 +236,17 @@ TEST_F(ReadBackTest, AChangedCutOrMissingOutputFails) {
   const std::string changed = Path("changed.mp4");
   WriteFile(changed, ReadFile(output_));
   ASSERT_TRUE(ChangeOnePayloadByte(changed));
-  EXPECT_EQ(Utf8(ReadBackFailure(changed, written_)),
+  EXPECT_EQ(Failure(changed),
             "输出文件回读与写入的不一致: 视频流 0 (h264) "
             "读回的数据与写入的不同（大小相同），已删除输出文件，保留源文件");
 
   const std::filesystem::path output = std::filesystem::u8path(output_);
   std::filesystem::resize_file(output,
                                std::filesystem::file_size(output) - 1000);
-  const std::string cut = Utf8(ReadBackFailure(output_, written_));
+  const std::string cut = Failure(output_);
   EXPECT_EQ(cut.rfind("输出文件回读", 0), 0u) << cut;
 
-  const std::string missing = Utf8(ReadBackFailure(Path("none.mp4"), written_));
+  const std::string missing = Failure(Path("none.mp4"));
   EXPECT_EQ(missing.rfind("输出文件回读失败 (", 0), 0u) << missing;
 }
 
@@ -254,14 +260,14 @@ TEST_F(ReadBackTest, SubtitlesAndTheMuxersOwnStreamsAreNotCompared) {
               Path("subs.srt") + "' -c:s mov_text -timecode 01:00:00:00");
   ASSERT_EQ(written_.streams.size(), 3u);
   EXPECT_EQ(written_.streams[2].type, AVMEDIA_TYPE_SUBTITLE);
-  EXPECT_EQ(Utf8(ReadBackFailure(output_, written_)), "");
+  EXPECT_EQ(Failure(output_), "");
 }
 
 TEST_F(ReadBackTest, AProgramStreamIsReadBackByItsBytes) {
   Encrypt(".mpg");
-  EXPECT_EQ(Utf8(ReadBackFailure(output_, written_)), "");
+  EXPECT_EQ(Failure(output_), "");
   written_.streams[0].Add(reinterpret_cast<const uint8_t*>("x"), 1);
-  EXPECT_NE(Utf8(ReadBackFailure(output_, written_)), "");
+  EXPECT_NE(Failure(output_), "");
 }
 
 // The Matroska muxer strips each WavPack block header and its reader makes

@@ -1,10 +1,13 @@
 // A run asked to delete its source does so only when the output holds all
 // of it; otherwise it keeps the source, succeeds and says what the output
-// lacks. Attachments travel into Matroska byte for byte.
+// lacks. Attachments travel into Matroska byte for byte, chapters into the
+// containers that store them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,8 +36,9 @@ constexpr char kSubtitles[] =
     "[Events]\nFormat: Layer, Start, End, Style, Text\n"
     "Dialogue: 0,0:00:00.00,0:00:00.80,Default,Hello\n";
 constexpr char kChapters[] =
-    ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=500\ntitle=One\n"
-    "[CHAPTER]\nTIMEBASE=1/1000\nSTART=500\nEND=1000\ntitle=Two\n";
+    ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=300\ntitle=One\n"
+    "[CHAPTER]\nTIMEBASE=1/1000\nSTART=300\nEND=700\ntitle=Two\n"
+    "[CHAPTER]\nTIMEBASE=1/1000\nSTART=700\nEND=1000\ntitle=Three\n";
 
 struct Attachment {
   std::string bytes, filename, mimetype;
@@ -63,19 +67,46 @@ std::vector<Attachment> AttachmentsOf(const std::string& path) {
   return found;
 }
 
-unsigned ChaptersOf(const std::string& path) {
+struct Chapter {
+  int64_t startMs, endMs;
+  std::string title;
+
+  bool operator==(const Chapter& other) const {
+    return startMs == other.startMs && endMs == other.endMs &&
+           title == other.title;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const Chapter& c) {
+  return os << c.startMs << "-" << c.endMs << " " << c.title;
+}
+
+// The chapters of a file as a player's FFmpeg reads them (with the ends it
+// fills in), to the millisecond.
+std::vector<Chapter> ChaptersOf(const std::string& path) {
+  std::vector<Chapter> found;
   AVFormatContext* raw = nullptr;
-  if (OpenLocalInput(&raw, path, nullptr) != 0) return 0;
+  if (OpenLocalInput(&raw, path, nullptr) != 0) return found;
   const InputContextPtr context(raw);
-  return raw->nb_chapters;
+  if (avformat_find_stream_info(raw, nullptr) < 0) return found;
+  for (unsigned i = 0; i < raw->nb_chapters; ++i) {
+    const AVChapter& chapter = *raw->chapters[i];
+    const AVDictionaryEntry* title =
+        av_dict_get(chapter.metadata, "title", nullptr, 0);
+    found.push_back({av_rescale_q(chapter.start, chapter.time_base, {1, 1000}),
+                     av_rescale_q(chapter.end, chapter.time_base, {1, 1000}),
+                     title != nullptr ? title->value : ""});
+  }
+  return found;
 }
 
 struct Case {
   const char* what;
   const char* input;        // its name; the content is as the arguments make it
   std::string arguments;    // of ffmpeg, without the output
-  const char* leftOut;      // the streams the notice names; null: all carried
+  const char* leftOut;      // what the notice names; null: all carried
   std::vector<int> absent;  // input streams with packets the output lacks
+  bool storesChapters = true;  // the output's container
 };
 
 class SourceCoverage : public testing::ScratchDir {
@@ -97,6 +128,11 @@ class SourceCoverage : public testing::ScratchDir {
   std::string Font() const {
     return " -attach '" + Path("font.ttf") +
            "' -metadata:s:t mimetype=" + kFontMime;
+  }
+  // Video() with the three chapters.
+  std::string VideoWithChapters() const {
+    return Video() + "-i '" + Path("chapters.txt") +
+           "' -map 0 -map_chapters 1 ";
   }
 
   std::string outputDir_;
@@ -147,10 +183,57 @@ TEST_F(SourceCoverage, TheSourceGoesOnlyWhenTheOutputHoldsAllOfIt) {
        {}},
       {"chapters, which an MP4 keeps in a text track",
        "clip.mp4",
-       Video() + "-i '" + Path("chapters.txt") +
-           "' -map 0 -map_chapters 1 -c:v libx264 -f mp4",
+       VideoWithChapters() + "-c:v libx264 -f mp4",
        nullptr,
        {}},
+      {"chapters in Matroska",
+       "clip.mkv",
+       VideoWithChapters() + "-c:v libx264 -f matroska",
+       nullptr,
+       {}},
+      {"chapters, which a MOV keeps in a text track",
+       "clip.mov",
+       VideoWithChapters() + "-c:v libx264 -f matroska",
+       nullptr,
+       {}},
+      // ASF markers store starts alone: FFmpeg's reader makes each end the
+      // next start, the last the end of the file.
+      {"chapters as ASF markers",
+       "clip.asf",
+       VideoWithChapters() + "-c:v libx264 -f matroska",
+       nullptr,
+       {}},
+      {"chapters as WMV markers",
+       "clip.wmv",
+       VideoWithChapters() + "-c:v libx264 -f matroska",
+       nullptr,
+       {}},
+      {"chapters an AVI cannot hold",
+       "clip.avi",
+       VideoWithChapters() + "-c:v mpeg4 -f matroska",
+       "3 个章节",
+       {},
+       false},
+      {"chapters an FLV cannot hold",
+       "clip.flv",
+       VideoWithChapters() + "-c:v libx264 -f matroska",
+       "3 个章节",
+       {},
+       false},
+      {"chapters a program stream cannot hold",
+       "clip.mpg",
+       VideoWithChapters() + "-c:v mpeg2video -f matroska",
+       "3 个章节",
+       {},
+       false},
+      {"audio and chapters an FLV cannot hold",
+       "clip.flv",
+       Video() + "-f lavfi -i sine=duration=1 -i '" + Path("chapters.txt") +
+           "' -map 0 -map 1 -map_chapters 2 -c:v libx264 -c:a adpcm_ms "
+           "-f matroska",
+       "音频流 1 (adpcm_ms)、3 个章节",
+       {1},
+       false},
       {"a data track a program stream cannot hold",
        "clip.mpg",
        Video() + "-f data -i '" + Path("track.bin") +
@@ -165,7 +248,9 @@ TEST_F(SourceCoverage, TheSourceGoesOnlyWhenTheOutputHoldsAllOfIt) {
     ASSERT_TRUE(testing::RunFfmpeg(c.arguments, input));
     testing::WriteFile(kept, testing::ReadFile(input));
     const std::vector<Attachment> attachments = AttachmentsOf(input);
-    const unsigned chapters = ChaptersOf(input);
+    const std::vector<Chapter> chapters = ChaptersOf(input);
+    ASSERT_EQ(chapters.empty(),
+              c.arguments.find("-map_chapters") == std::string::npos);
     ASSERT_EQ(attachments.empty(),
               c.arguments.find("-attach") == std::string::npos);
     reports_.clear();
@@ -193,7 +278,8 @@ TEST_F(SourceCoverage, TheSourceGoesOnlyWhenTheOutputHoldsAllOfIt) {
     EXPECT_TRUE(testing::PayloadsRoundTrip(kept, output, kPassword,
                                            testing::InputHolds::kWhatIsReadable,
                                            c.absent));
-    EXPECT_EQ(ChaptersOf(output), chapters);
+    EXPECT_EQ(ChaptersOf(output),
+              c.storesChapters ? chapters : std::vector<Chapter>{});
     if (std::string(c.input) == "clip.mkv") {
       const std::vector<Attachment> carried = AttachmentsOf(output);
       ASSERT_EQ(carried.size(), attachments.size());
@@ -278,6 +364,89 @@ TEST(StreamsLeftOut, ATimecodeTrackIsHeldWhereTheMuxerMakesItAgain) {
     SCOPED_TRACE(std::string(c.muxer) + " " + c.kept);
     const OutputPtr output = OutputWithTimecode(c.muxer, c.kept);
     EXPECT_EQ(StreamsLeftOut(*input, *output, map, read), c.leftOut);
+  }
+}
+
+// The source's chapters as its reader gave them, in milliseconds, with the
+// end of its content (1.025 s: the last chapter ends before it).
+SourceChapters ThreeChapters() {
+  return {{{{1, 1000}, 0, 300, "One"},
+           {{1, 1000}, 300, 700, "Two"},
+           {{1, 1000}, 700, 1000, "Three"}},
+          1025000};
+}
+
+// Each as another reader gives it back: in nanoseconds, or in ASF's 100 ns
+// units without ends.
+std::vector<ChapterMark> InNanoseconds(const SourceChapters& source) {
+  std::vector<ChapterMark> marks = source.marks;
+  for (ChapterMark& mark : marks) {
+    mark.timeBase = {1, 1000000000};
+    mark.start *= 1000000;
+    mark.end *= 1000000;
+  }
+  return marks;
+}
+
+std::vector<ChapterMark> StartsOnly(const SourceChapters& source) {
+  std::vector<ChapterMark> marks = source.marks;
+  for (ChapterMark& mark : marks) {
+    mark.timeBase = {1, 10000000};
+    mark.start *= 10000;
+    mark.end = AV_NOPTS_VALUE;
+  }
+  return marks;
+}
+
+TEST(ChaptersLeftOut, ChaptersAreHeldWhenTheOutputsReaderGivesThemBack) {
+  const SourceChapters source = ThreeChapters();
+  SourceChapters runsToTheEnd = source;
+  runsToTheEnd.contentEnd = 1000000;
+  SourceChapters withAGap = runsToTheEnd;
+  withAGap.marks[0].end = 250;
+  SourceChapters none;
+  none.contentEnd = 1000000;
+
+  std::vector<ChapterMark> titleChanged = InNanoseconds(source);
+  titleChanged[1].title = "Zwei";
+  std::vector<ChapterMark> lastMissing = InNanoseconds(source);
+  lastMissing.pop_back();
+  std::vector<ChapterMark> endMoved = source.marks;
+  endMoved[1].end = 701;
+  std::vector<ChapterMark> startMoved = InNanoseconds(source);
+  startMoved[2].start += 1000000;
+  // Times a coarser base holds only rounded.
+  SourceChapters fine;
+  fine.marks = InNanoseconds(source);
+  fine.marks[1].start += 400000;
+  fine.marks[0].end += 400000;
+  fine.contentEnd = source.contentEnd;
+
+  const struct {
+    const char* what;
+    const SourceChapters& source;
+    std::vector<ChapterMark> read;
+    const char16_t* leftOut;
+  } cases[] = {
+      {"the same chapters in another time base", source, InNanoseconds(source),
+       u""},
+      {"times the output rounded to its coarser base", fine, source.marks, u""},
+      {"a title changed", source, titleChanged, u"3 个章节"},
+      {"the last chapter missing", source, lastMissing, u"3 个章节"},
+      {"none at all", source, {}, u"3 个章节"},
+      {"an end moved by one tick", source, endMoved, u"3 个章节"},
+      {"a start moved by a millisecond", source, startMoved, u"3 个章节"},
+      {"unknown ends of chapters that run on to the end", runsToTheEnd,
+       StartsOnly(runsToTheEnd), u""},
+      {"unknown ends of chapters with a gap", withAGap, StartsOnly(withAGap),
+       u"3 个章节"},
+      {"an unknown last end where the content runs on", source,
+       StartsOnly(source), u"3 个章节"},
+      {"a source without chapters", none, StartsOnly(runsToTheEnd), u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ChaptersLeftOut(c.source, c.read), c.leftOut);
   }
 }
 
