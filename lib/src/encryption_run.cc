@@ -216,7 +216,7 @@ int CVideoProcessor::ProcessVideoEncryption(const tagEncryptParams* params) {
     if (tempPath.empty()) return CreateOutputFailed;
     result =
         CreateOutputFile(tempPath.c_str(), MuxerForExtension(extension, video));
-    if (result != Success) return result;
+    if (result != Success) return discardOutput(result);
 
     const int64_t size = InputSize(inputPath);
     d.totalSteps = tessor::ProgressTotal(*d.inputCtx, d.videoStreamIndex,

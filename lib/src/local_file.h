@@ -23,7 +23,8 @@ int OpenLocalInput(AVFormatContext** context, const std::string& path,
                    AVDictionary** options,
                    const AVInputFormat* format = nullptr);
 
-// avio_open2 for writing the file at path.
+// avio_open2 for writing the file at path, created when missing and never
+// truncated.
 int OpenLocalOutput(AVIOContext** io, const std::string& path);
 
 }  // namespace tessor

@@ -31,6 +31,11 @@ struct FileStatus {
 bool QueryFileStatus(const std::u16string& path, FileStatus& status);
 // True when anything holds the name, a dangling link included.
 bool FileExists(const std::u16string& path);
+enum class NewFile { kCreated, kTaken, kFailed };
+// Creates an empty file at path and never opens one that is there: kTaken
+// when anything holds the name (a file, a directory, a link), kFailed when
+// the name cannot be created for another reason (no such directory).
+NewFile CreateNewFile(const std::u16string& path);
 // Files only, never a directory. 0 on success, else the platform's error code.
 int RemoveFile(const std::u16string& path);
 // Never replaces an existing destination, even when one appears meanwhile.

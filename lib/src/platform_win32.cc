@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <cwchar>
+#include <memory>
 #include <string>
 
 #include "platform.h"
@@ -54,6 +55,15 @@ uint64_t Combined(DWORD high, DWORD low) {
 int64_t UnixFileTime(const FILETIME& time) {
   return static_cast<int64_t>(Combined(time.dwHighDateTime, time.dwLowDateTime)) -
          kUnixEpochInFileTime;
+}
+
+struct HandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using HandlePtr = std::unique_ptr<void, HandleCloser>;
+
+HandlePtr OwnedHandle(HANDLE handle) {
+  return HandlePtr(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
 }
 
 const wchar_t* NativeText(const char16_t* text) {
@@ -136,6 +146,22 @@ bool QueryFileStatus(const std::u16string& path, FileStatus& status) {
 bool FileExists(const std::u16string& path) {
   return GetFileAttributesW(FileCallPath(path).c_str()) !=
          INVALID_FILE_ATTRIBUTES;
+}
+
+NewFile CreateNewFile(const std::u16string& path) {
+  const std::wstring name = FileCallPath(path);
+  const HandlePtr file = OwnedHandle(
+      CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file) return NewFile::kCreated;
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+    return NewFile::kTaken;
+  }
+  // A directory of that name may answer with access denied.
+  return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES
+             ? NewFile::kTaken
+             : NewFile::kFailed;
 }
 
 int RemoveFile(const std::u16string& path) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -79,6 +80,38 @@ TEST_F(TempDir, NonAsciiNamesReachTheFileSystemAsUtf8) {
   Write("视频.mp4", "x");
   EXPECT_TRUE(FileExists(WidePath("视频.mp4")));
   EXPECT_NE(OpenFileForReading(WidePath("视频.mp4")), nullptr);
+}
+
+TEST_F(TempDir, NewFileIsCreatedOnlyWhereNothingHoldsTheName) {
+  Write("file.mp4", "someone's");
+  std::filesystem::create_directory(Path("folder.mp4"));
+#ifndef _WIN32
+  std::filesystem::create_symlink(Path("nowhere"), Path("link.mp4"));
+#endif
+  const struct {
+    const char* name;
+    NewFile result;
+  } cases[] = {
+      {"new.mp4", NewFile::kCreated},
+      {"视频.mp4", NewFile::kCreated},
+      {"new.mp4", NewFile::kTaken},  // the one created just before
+      {"file.mp4", NewFile::kTaken},
+      {"folder.mp4", NewFile::kTaken},
+#ifndef _WIN32
+      {"link.mp4", NewFile::kTaken},  // never followed to its target
+#endif
+      {"missing/new.mp4", NewFile::kFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CreateNewFile(WidePath(c.name)), c.result);
+  }
+  EXPECT_EQ(testing::ReadFile(Path("new.mp4")), "");
+  EXPECT_EQ(testing::ReadFile(Path("视频.mp4")), "");
+  EXPECT_EQ(testing::ReadFile(Path("file.mp4")), "someone's");
+  EXPECT_TRUE(std::filesystem::is_directory(Path("folder.mp4")));
+  EXPECT_FALSE(FileExists(WidePath("nowhere")));
+  EXPECT_FALSE(FileExists(WidePath("missing")));
 }
 
 }  // namespace
