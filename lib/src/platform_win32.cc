@@ -7,6 +7,7 @@
 #include <ctime>
 #include <cwchar>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform.h"
@@ -146,6 +147,27 @@ bool QueryFileStatus(const std::u16string& path, FileStatus& status) {
 bool FileExists(const std::u16string& path) {
   return GetFileAttributesW(FileCallPath(path).c_str()) !=
          INVALID_FILE_ATTRIBUTES;
+}
+
+// No data access and every share mode: the query neither disturbs nor is
+// refused by whoever has the file open; backup semantics also open a
+// directory.
+std::optional<FileIdentity> QueryFileIdentity(const std::u16string& path) {
+  const HandlePtr file = OwnedHandle(CreateFileW(
+      FileCallPath(path).c_str(), 0,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!file || !GetFileInformationByHandle(file.get(), &info)) {
+    return std::nullopt;
+  }
+  FileIdentity identity;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = Combined(info.nFileIndexHigh, info.nFileIndexLow);
+  identity.size =
+      static_cast<int64_t>(Combined(info.nFileSizeHigh, info.nFileSizeLow));
+  identity.modificationNanoseconds = UnixFileTime(info.ftLastWriteTime) * 100;
+  return identity;
 }
 
 NewFile CreateNewFile(const std::u16string& path) {

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cipher.h"
+#include "platform.h"
 #include "read_back.h"
 #include "tessorlib.h"
 
@@ -38,6 +40,9 @@ struct CVideoProcessor::Impl {
   // ends the loop like the end of the input does, but then the copy may lack
   // the rest, and the source must not be deleted.
   bool inputReadCompletely = false;
+  // The input file as it was opened, before anything was read of it; none
+  // when it could not be asked.
+  std::optional<tessor::FileIdentity> inputIdentity;
   // Per output stream, the packets the last packet loop wrote, as the
   // output's reader should give them back; every finished output is read
   // back against it.

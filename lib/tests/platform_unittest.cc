@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "test_support.h"
@@ -112,6 +114,29 @@ TEST_F(TempDir, NewFileIsCreatedOnlyWhereNothingHoldsTheName) {
   EXPECT_TRUE(std::filesystem::is_directory(Path("folder.mp4")));
   EXPECT_FALSE(FileExists(WidePath("nowhere")));
   EXPECT_FALSE(FileExists(WidePath("missing")));
+}
+
+TEST_F(TempDir, IdentityTellsTheFileFromOneInItsPlace) {
+  namespace fs = std::filesystem;
+  Write("a.mp4", "12345");
+  Write("b.mp4", "12345");
+  const std::optional<FileIdentity> a = QueryFileIdentity(WidePath("a.mp4"));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->size, 5);
+  EXPECT_TRUE(QueryFileIdentity(WidePath("a.mp4")) == a);
+  EXPECT_FALSE(QueryFileIdentity(WidePath("b.mp4")) == a)
+      << "same size and contents, another file";
+  EXPECT_FALSE(QueryFileIdentity(WidePath("missing.mp4")));
+
+  const fs::path path = fs::u8path(Path("a.mp4"));
+  const fs::file_time_type written = fs::last_write_time(path);
+  fs::last_write_time(path, written + std::chrono::microseconds(1));
+  EXPECT_FALSE(QueryFileIdentity(WidePath("a.mp4")) == a) << "a later write";
+  fs::last_write_time(path, written);
+  EXPECT_TRUE(QueryFileIdentity(WidePath("a.mp4")) == a);
+
+  fs::rename(fs::u8path(Path("b.mp4")), path);
+  EXPECT_FALSE(QueryFileIdentity(WidePath("a.mp4")) == a) << "renamed onto";
 }
 
 }  // namespace
