@@ -200,7 +200,12 @@ TEST_F(Naming, AllCountersTakenFallsBackToTheClock) {
   } cases[] = {
       {"no clock name taken", 0, 0, false},
       {"clock names around now taken", -1000, 2500, false},
+#ifndef _WIN32
+      // The names must be made faster than the clock runs; under wine a
+      // file created in a directory of thousands takes longer than a
+      // millisecond.
       {"every clock name taken", -1000, 0, true},
+#endif
   };
   int index = 0;
   for (const auto& c : cases) {

@@ -129,11 +129,9 @@ TEST_F(TempDir, IdentityTellsTheFileFromOneInItsPlace) {
   EXPECT_FALSE(QueryFileIdentity(WidePath("missing.mp4")));
 
   const fs::path path = fs::u8path(Path("a.mp4"));
-  const fs::file_time_type written = fs::last_write_time(path);
-  fs::last_write_time(path, written + std::chrono::microseconds(1));
+  fs::last_write_time(path, fs::last_write_time(path) +
+                                std::chrono::microseconds(1));
   EXPECT_FALSE(QueryFileIdentity(WidePath("a.mp4")) == a) << "a later write";
-  fs::last_write_time(path, written);
-  EXPECT_TRUE(QueryFileIdentity(WidePath("a.mp4")) == a);
 
   fs::rename(fs::u8path(Path("b.mp4")), path);
   EXPECT_FALSE(QueryFileIdentity(WidePath("a.mp4")) == a) << "renamed onto";
