@@ -5,6 +5,7 @@
 #include <exception>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,12 +124,18 @@ int WriteTrailerAndClose(AVFormatContext& output) {
 // Deletes the source only when the output is known to hold all of it: the
 // loop read the input to the end and the output has a stream for everything
 // it read, every attachment and the chapters (the finished output has been
-// read back by then). Empty when deleted, else the notice to leave.
-std::u16string DeleteSourceIfSafe(const std::u16string& inputPath,
-                                  bool inputReadCompletely,
-                                  const std::u16string& leftOut) {
+// read back by then), and the path still names the file that was read,
+// unchanged: a file an editor or a sync tool put there meanwhile was never
+// read. Empty when deleted, else the notice to leave.
+std::u16string DeleteSourceIfSafe(
+    const std::u16string& inputPath, bool inputReadCompletely,
+    const std::u16string& leftOut,
+    const std::optional<tessor::FileIdentity>& readIdentity) {
   if (!inputReadCompletely) return u"输入文件未能完整读取，已保留源文件";
   if (!leftOut.empty()) return tessor::KeptSourceNotice(leftOut);
+  if (!readIdentity || tessor::QueryFileIdentity(inputPath) != readIdentity) {
+    return u"源文件在处理期间已被更改或替换，已保留源文件";
+  }
   if (tessor::RemoveFile(inputPath) != 0) return u"删除源文件失败";
   return std::u16string();
 }
@@ -217,7 +224,7 @@ int CVideoProcessor::ProcessVideoEncryption(const tagEncryptParams* params) {
     if (tempPath.empty()) return CreateOutputFailed;
     result =
         CreateOutputFile(tempPath.c_str(), MuxerForExtension(extension, video));
-    if (result != Success) return result;
+    if (result != Success) return discardOutput(result);
 
     const int64_t size = InputSize(inputPath);
     d.totalSteps = tessor::ProgressTotal(*d.inputCtx, d.videoStreamIndex,
@@ -284,8 +291,8 @@ int CVideoProcessor::ProcessVideoEncryption(const tagEncryptParams* params) {
     // report too: the one-call exports hand a host no text on success.
     std::u16string sourceNotice;
     if (params->deleteSourceFile) {
-      sourceNotice =
-          DeleteSourceIfSafe(inputPath, d.inputReadCompletely, leftOut);
+      sourceNotice = DeleteSourceIfSafe(inputPath, d.inputReadCompletely,
+                                        leftOut, d.inputIdentity);
       if (!sourceNotice.empty()) SetLastError(sourceNotice);
     }
     UpdateProgress(d.totalSteps, d.totalSteps, u"加密完成，正在做文件校验...");

@@ -184,11 +184,15 @@ int CVideoProcessor::OpenInputFile(const char* path) {
   // A failed run on a host-held processor may have left its input open.
   if (d.inputCtx != nullptr) avformat_close_input(&d.inputCtx);
 
+  d.inputIdentity.reset();
   int result = tessor::OpenLocalInput(&d.inputCtx, path, nullptr);
   if (result != 0) {
     SetLastError(u"打开输入文件失败: " + tessor::GetAVErrorDescription(result));
     return OpenInputFailed;
   }
+  // Before the probe reads anything: a file that takes the path later is
+  // not the one read.
+  d.inputIdentity = tessor::QueryFileIdentity(tessor::Utf8ToWide(path));
   result = avformat_find_stream_info(d.inputCtx, nullptr);
   if (result < 0) {
     SetLastError(u"获取流信息失败: " + tessor::GetAVErrorDescription(result));

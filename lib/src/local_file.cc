@@ -62,6 +62,9 @@ int OpenLocalReader(AVIOContext** io, const std::string& path) {
 int OpenLocalOutput(AVIOContext** io, const std::string& path) {
   Dictionary options;
   options.Set("protocol_whitelist", kFileProtocolOnly);
+  // The run writes into the file its naming created; should another file
+  // have taken that name, it must not be emptied.
+  options.Set("truncate", "0");
   return avio_open2(io, LocalFileUrl(path).c_str(), AVIO_FLAG_WRITE, nullptr,
                     options.Address());
 }

@@ -29,7 +29,8 @@ int OpenLocalInput(AVFormatContext** context, const std::string& path,
 // once.
 int OpenLocalReader(AVIOContext** io, const std::string& path);
 
-// avio_open2 for writing the file at path.
+// avio_open2 for writing the file at path, created when missing and never
+// truncated.
 int OpenLocalOutput(AVIOContext** io, const std::string& path);
 
 }  // namespace tessor

@@ -58,7 +58,14 @@ std::string CounterName(const std::string& base, int counter,
   return base + digits + extension;
 }
 
-bool NameTaken(const std::string& path) { return FileExists(Utf8ToWide(path)); }
+// Creating the file is what takes a name: a file that appeared at a name
+// between a check and the output's open would be truncated, then moved or
+// deleted by the run. A name that cannot be created for another reason (no
+// such directory) ends the search as well; the output's creation then fails
+// on it.
+bool Claim(const std::string& candidate) {
+  return CreateNewFile(Utf8ToWide(candidate)) != NewFile::kTaken;
+}
 
 std::u16string Decimal(int platformError) {
   return Utf8ToWide(std::to_string(static_cast<unsigned>(platformError)));
@@ -122,15 +129,18 @@ std::string CVideoProcessor::GenerateTempOutputPath(
   for (int counter = 0; counter < tessor::kCounterCandidates; ++counter) {
     const std::string candidate =
         directory + tessor::CounterName(baseName, counter, outputExtension);
-    if (!tessor::NameTaken(candidate)) {
-      d.tempOutputPath = candidate;
-      return candidate;
-    }
+    if (tessor::Claim(candidate)) return d.tempOutputPath = candidate;
   }
-  d.tempOutputPath = directory + baseName + "_" +
-                     std::to_string(tessor::CurrentTimeMillis()) +
-                     outputExtension;
-  return d.tempOutputPath;
+  const int64_t now = tessor::CurrentTimeMillis();
+  for (int later = 0; later < tessor::kClockNameTries; ++later) {
+    const std::string candidate = directory + baseName + "_" +
+                                  std::to_string(now + later) +
+                                  outputExtension;
+    if (tessor::Claim(candidate)) return d.tempOutputPath = candidate;
+  }
+  SetLastError(u"输出目录中没有可用的临时文件名: " +
+               tessor::Utf8ToWide(directory + baseName + outputExtension));
+  return std::string();
 }
 
 int CVideoProcessor::FinalizeTempFile(const std::string& tempPath,

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tessor {
@@ -31,6 +32,31 @@ struct FileStatus {
 bool QueryFileStatus(const std::u16string& path, FileStatus& status);
 // True when anything holds the name, a dangling link included.
 bool FileExists(const std::u16string& path);
+// What tells the file a path names from one renamed onto that path or changed
+// in place since: the file itself (volume and index), its size and its last
+// write.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  int64_t size = 0;
+  int64_t modificationNanoseconds = 0;  // since 1970
+};
+inline bool operator==(const FileIdentity& a, const FileIdentity& b) {
+  return a.volume == b.volume && a.index == b.index && a.size == b.size &&
+         a.modificationNanoseconds == b.modificationNanoseconds;
+}
+inline bool operator!=(const FileIdentity& a, const FileIdentity& b) {
+  return !(a == b);
+}
+// Of the file the path names now (a link is followed); none when there is
+// none or it cannot be asked.
+std::optional<FileIdentity> QueryFileIdentity(const std::u16string& path);
+
+enum class NewFile { kCreated, kTaken, kFailed };
+// Creates an empty file at path and never opens one that is there: kTaken
+// when anything holds the name (a file, a directory, a link), kFailed when
+// the name cannot be created for another reason (no such directory).
+NewFile CreateNewFile(const std::u16string& path);
 // Files only, never a directory. 0 on success, else the platform's error code.
 int RemoveFile(const std::u16string& path);
 // Never replaces an existing destination, even when one appears meanwhile.

@@ -194,6 +194,27 @@ bool FileExists(const std::u16string& path) {
   return lstat(NativePath(path).c_str(), &info) == 0;
 }
 
+std::optional<FileIdentity> QueryFileIdentity(const std::u16string& path) {
+  struct stat info {};
+  if (stat(NativePath(path).c_str(), &info) != 0) return std::nullopt;
+  FileIdentity identity;
+  identity.volume = static_cast<uint64_t>(info.st_dev);
+  identity.index = static_cast<uint64_t>(info.st_ino);
+  identity.size = static_cast<int64_t>(info.st_size);
+  identity.modificationNanoseconds =
+      static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+      info.st_mtim.tv_nsec;
+  return identity;
+}
+
+NewFile CreateNewFile(const std::u16string& path) {
+  // O_EXCL also refuses a link, dangling or not, instead of following it.
+  Descriptor file(open(NativePath(path).c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (file.get() >= 0) return NewFile::kCreated;
+  return errno == EEXIST ? NewFile::kTaken : NewFile::kFailed;
+}
+
 int RemoveFile(const std::u16string& path) {
   // unlink, not remove: like DeleteFileW, never takes a directory.
   return unlink(NativePath(path).c_str()) == 0 ? 0 : errno;

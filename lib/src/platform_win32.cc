@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 #include <cwchar>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "platform.h"
@@ -54,6 +56,15 @@ uint64_t Combined(DWORD high, DWORD low) {
 int64_t UnixFileTime(const FILETIME& time) {
   return static_cast<int64_t>(Combined(time.dwHighDateTime, time.dwLowDateTime)) -
          kUnixEpochInFileTime;
+}
+
+struct HandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using HandlePtr = std::unique_ptr<void, HandleCloser>;
+
+HandlePtr OwnedHandle(HANDLE handle) {
+  return HandlePtr(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
 }
 
 const wchar_t* NativeText(const char16_t* text) {
@@ -136,6 +147,43 @@ bool QueryFileStatus(const std::u16string& path, FileStatus& status) {
 bool FileExists(const std::u16string& path) {
   return GetFileAttributesW(FileCallPath(path).c_str()) !=
          INVALID_FILE_ATTRIBUTES;
+}
+
+// No data access and every share mode: the query neither disturbs nor is
+// refused by whoever has the file open; backup semantics also open a
+// directory.
+std::optional<FileIdentity> QueryFileIdentity(const std::u16string& path) {
+  const HandlePtr file = OwnedHandle(CreateFileW(
+      FileCallPath(path).c_str(), 0,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!file || !GetFileInformationByHandle(file.get(), &info)) {
+    return std::nullopt;
+  }
+  FileIdentity identity;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = Combined(info.nFileIndexHigh, info.nFileIndexLow);
+  identity.size =
+      static_cast<int64_t>(Combined(info.nFileSizeHigh, info.nFileSizeLow));
+  identity.modificationNanoseconds = UnixFileTime(info.ftLastWriteTime) * 100;
+  return identity;
+}
+
+NewFile CreateNewFile(const std::u16string& path) {
+  const std::wstring name = FileCallPath(path);
+  const HandlePtr file = OwnedHandle(
+      CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file) return NewFile::kCreated;
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+    return NewFile::kTaken;
+  }
+  // A directory of that name may answer with access denied.
+  return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES
+             ? NewFile::kTaken
+             : NewFile::kFailed;
 }
 
 int RemoveFile(const std::u16string& path) {

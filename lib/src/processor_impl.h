@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cipher.h"
+#include "platform.h"
 #include "read_back.h"
 #include "tessorlib.h"
 
@@ -39,6 +41,9 @@ struct CVideoProcessor::Impl {
   // damage or took it for the end of the file; then the copy may lack what
   // the source holds, and the source must not be deleted.
   bool inputReadCompletely = false;
+  // The input file as it was opened, before anything was read of it; none
+  // when it could not be asked.
+  std::optional<tessor::FileIdentity> inputIdentity;
   // Per output stream, the packets the last packet loop wrote, as the
   // output's reader should give them back; every finished output is read
   // back against it.

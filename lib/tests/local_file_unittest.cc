@@ -1,5 +1,6 @@
 // Every open of a host-given path through FFmpeg refuses what is not a
-// regular file at once: FFmpeg's own open of a FIFO waits for a writer.
+// regular file at once: FFmpeg's own open of a FIFO waits for a writer. An
+// output is opened without truncation.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,7 +9,12 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavformat/avio.h>
+}
+
 #include "encrypt_run_support.h"
+#include "local_file.h"
 #include "test_support.h"
 #include "tessorlib.h"
 
@@ -79,6 +85,25 @@ TEST_F(LocalInput, OnlyRegularFilesOpen) {
   expected.insert(expected.begin(), "fifo.mp4");
 #endif
   EXPECT_EQ(DirectoryEntries(output), expected);
+}
+
+// The run writes into the file its naming created: a file found at that
+// name is written over from its start, never emptied first.
+class LocalOutput : public ScratchDir {};
+
+TEST_F(LocalOutput, OpensWithoutTruncation) {
+  const std::string existing = Path("existing.mp4");
+  WriteFile(existing, "abcdef");
+  const std::string created = Path("created.mp4");
+  for (const std::string& path : {existing, created}) {
+    SCOPED_TRACE(path);
+    AVIOContext* io = nullptr;
+    ASSERT_GE(OpenLocalOutput(&io, path), 0);
+    avio_write(io, reinterpret_cast<const unsigned char*>("xy"), 2);
+    EXPECT_EQ(avio_closep(&io), 0);
+  }
+  EXPECT_EQ(ReadFile(existing), "xycdef");
+  EXPECT_EQ(ReadFile(created), "xy");
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "encrypt_run_support.h"
 #include "platform.h"
 #include "processor_test_peer.h"
 #include "test_support.h"
@@ -85,6 +87,8 @@ class Naming : public testing::ScratchDir {
     EXPECT_EQ(record.tempOutputPath, temporary);
     EXPECT_EQ(record.extensionChangedToMp4, c.changedToMp4);
     EXPECT_EQ(record.sourceExtension, c.sourceExtension);
+    EXPECT_TRUE(Exists(temporary)) << "naming creates the file";
+    EXPECT_EQ(ReadFile(temporary), "");
 
     WriteFile(temporary, "encrypted");
     ASSERT_EQ(
@@ -154,34 +158,117 @@ TEST_F(Naming, TemporaryAndFinalPaths) {
   }
 }
 
-TEST_F(Naming, AllCountersTakenFallsBackToTheClock) {
-  for (int i = 0; i <= 998; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/clip%03d.mp4", i);
-    WriteFile(Dir() + name, "");
+// The name is taken by creating the file, so that a second naming in the
+// same directory, as a run beside this one makes, goes on to the next. A
+// name in a directory that does not exist is left to the output's creation,
+// which fails on it.
+TEST_F(Naming, CreatingTheFileTakesTheName) {
+  const struct {
+    std::string directory;
+    std::vector<std::string> temporaries;  // of successive namings
+    bool created;
+  } cases[] = {
+      {"{d}/out", {"{d}/out{/}clip000.mp4", "{d}/out{/}clip001.mp4"}, true},
+      {"{d}/missing", {"{d}/missing{/}clip000.mp4", "{d}/missing{/}clip000.mp4"},
+       false},
+  };
+  fs::create_directory(Path("out"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.directory);
+    for (const std::string& expected : c.temporaries) {
+      CVideoProcessor p;
+      const std::string temporary = Peer::GenerateOutputPath(
+          p, "/in/clip.mp4", Expand(c.directory, Dir()), true);
+      EXPECT_EQ(temporary, Expand(expected, Dir()));
+      EXPECT_EQ(Exists(temporary), c.created);
+    }
   }
-  CVideoProcessor p;
-  const int64_t before = CurrentTimeMillis();
-  const std::string temporary =
-      Peer::GenerateOutputPath(p, "/in/clip.mp4", Dir(), true);
-  const int64_t after = CurrentTimeMillis();
+  EXPECT_EQ(ReadFile(Path("out/clip000.mp4")), "");
+  EXPECT_EQ(ReadFile(Path("out/clip001.mp4")), "");
+  EXPECT_FALSE(Exists(Path("missing")));
+}
 
-  const std::string prefix = Dir() + kPathSeparator + "clip_";
-  ASSERT_EQ(temporary.compare(0, prefix.size(), prefix), 0) << temporary;
-  ASSERT_EQ(temporary.substr(temporary.size() - 4), ".mp4");
-  const std::string millis =
-      temporary.substr(prefix.size(), temporary.size() - prefix.size() - 4);
-  ASSERT_EQ(millis.find_first_not_of("0123456789"), std::string::npos);
-  EXPECT_GE(std::stoll(millis), before);
-  EXPECT_LE(std::stoll(millis), after);
+// All 999 counters are taken, and the clock's names of a range of
+// milliseconds around the naming's start too: the name is the first one
+// from that start on that nothing held, or none when every name the
+// fallback may try is taken. No file that was there is touched.
+TEST_F(Naming, AllCountersTakenFallsBackToTheClock) {
+  const struct {
+    const char* what;
+    int64_t from, to;  // the taken clock names, from now
+    bool everyTry;     // up to the last the fallback may try, however late
+  } cases[] = {
+      {"no clock name taken", 0, 0, false},
+      {"clock names around now taken", -1000, 2500, false},
+#ifndef _WIN32
+      // The names must be made faster than the clock runs; under wine a
+      // file created in a directory of thousands takes longer than a
+      // millisecond.
+      {"every clock name taken", -1000, 0, true},
+#endif
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = Path("case" + std::to_string(index++));
+    fs::create_directory(fs::u8path(dir));
+    const std::string prefix = dir + kPathSeparator + "clip_";
+    for (int i = 0; i <= 998; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof(name), "/clip%03d.mp4", i);
+      WriteFile(dir + name, "taken");
+    }
+    const int64_t start = CurrentTimeMillis();
+    // Making the names takes time: they must reach past the last one the
+    // naming below may try, a little later still.
+    const auto end = [&] {
+      return c.everyTry ? CurrentTimeMillis() + kClockNameTries + 1000
+                        : start + c.to;
+    };
+    for (int64_t ms = start + c.from; ms < end(); ++ms) {
+      WriteFile(prefix + std::to_string(ms) + ".mp4", "taken");
+    }
+    const std::vector<std::string> before = testing::DirectoryEntries(dir);
 
-  WriteFile(temporary, "x");
-  ASSERT_EQ(Peer::FinalizeTempFile(p, temporary, ".mp4", false), 0);
-  // Only three digits of a counter are ever dropped.
-  const std::string final =
-      prefix + millis.substr(0, millis.size() - 3) + ".tessormp4";
-  EXPECT_EQ(Peer::Record(p).finalOutputPath, Utf16(final));
-  EXPECT_TRUE(Exists(final));
+    CVideoProcessor p;
+    const int64_t named = CurrentTimeMillis();
+    const std::string temporary =
+        Peer::GenerateOutputPath(p, "/in/clip.mp4", dir, true);
+    const int64_t after = CurrentTimeMillis();
+
+    for (const std::string& name : before) {
+      ASSERT_EQ(ReadFile(dir + "/" + name), "taken") << name;
+    }
+    std::vector<std::string> expected = before;
+    if (c.everyTry) {
+      EXPECT_EQ(temporary, "");
+      EXPECT_EQ(Peer::Record(p).tempOutputPath, "");
+      EXPECT_EQ(Peer::Record(p).lastError,
+                u"输出目录中没有可用的临时文件名: " +
+                    Utf16(dir + kPathSeparator + "clip.mp4"));
+      EXPECT_EQ(testing::DirectoryEntries(dir), expected);
+      continue;
+    }
+    ASSERT_EQ(temporary.compare(0, prefix.size(), prefix), 0) << temporary;
+    ASSERT_EQ(temporary.substr(temporary.size() - 4), ".mp4");
+    const std::string millis =
+        temporary.substr(prefix.size(), temporary.size() - prefix.size() - 4);
+    ASSERT_EQ(millis.find_first_not_of("0123456789"), std::string::npos);
+    EXPECT_GE(std::stoll(millis), std::max(named, start + c.to));
+    EXPECT_LE(std::stoll(millis), std::max(after, start + c.to));
+    EXPECT_EQ(ReadFile(temporary), "") << "a file of its own";
+    expected.push_back("clip_" + millis + ".mp4");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(testing::DirectoryEntries(dir), expected);
+
+    WriteFile(temporary, "x");
+    ASSERT_EQ(Peer::FinalizeTempFile(p, temporary, ".mp4", false), 0);
+    // Only three digits of a counter are ever dropped.
+    const std::string final =
+        prefix + millis.substr(0, millis.size() - 3) + ".tessormp4";
+    EXPECT_EQ(Peer::Record(p).finalOutputPath, Utf16(final));
+    EXPECT_TRUE(Exists(final));
+  }
 }
 
 TEST_F(Naming, NameThatDoesNotFitFailsWithoutCutting) {

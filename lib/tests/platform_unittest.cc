@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "test_support.h"
@@ -79,6 +82,59 @@ TEST_F(TempDir, NonAsciiNamesReachTheFileSystemAsUtf8) {
   Write("视频.mp4", "x");
   EXPECT_TRUE(FileExists(WidePath("视频.mp4")));
   EXPECT_NE(OpenFileForReading(WidePath("视频.mp4")), nullptr);
+}
+
+TEST_F(TempDir, NewFileIsCreatedOnlyWhereNothingHoldsTheName) {
+  Write("file.mp4", "someone's");
+  std::filesystem::create_directory(Path("folder.mp4"));
+#ifndef _WIN32
+  std::filesystem::create_symlink(Path("nowhere"), Path("link.mp4"));
+#endif
+  const struct {
+    const char* name;
+    NewFile result;
+  } cases[] = {
+      {"new.mp4", NewFile::kCreated},
+      {"视频.mp4", NewFile::kCreated},
+      {"new.mp4", NewFile::kTaken},  // the one created just before
+      {"file.mp4", NewFile::kTaken},
+      {"folder.mp4", NewFile::kTaken},
+#ifndef _WIN32
+      {"link.mp4", NewFile::kTaken},  // never followed to its target
+#endif
+      {"missing/new.mp4", NewFile::kFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CreateNewFile(WidePath(c.name)), c.result);
+  }
+  EXPECT_EQ(testing::ReadFile(Path("new.mp4")), "");
+  EXPECT_EQ(testing::ReadFile(Path("视频.mp4")), "");
+  EXPECT_EQ(testing::ReadFile(Path("file.mp4")), "someone's");
+  EXPECT_TRUE(std::filesystem::is_directory(Path("folder.mp4")));
+  EXPECT_FALSE(FileExists(WidePath("nowhere")));
+  EXPECT_FALSE(FileExists(WidePath("missing")));
+}
+
+TEST_F(TempDir, IdentityTellsTheFileFromOneInItsPlace) {
+  namespace fs = std::filesystem;
+  Write("a.mp4", "12345");
+  Write("b.mp4", "12345");
+  const std::optional<FileIdentity> a = QueryFileIdentity(WidePath("a.mp4"));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->size, 5);
+  EXPECT_TRUE(QueryFileIdentity(WidePath("a.mp4")) == a);
+  EXPECT_FALSE(QueryFileIdentity(WidePath("b.mp4")) == a)
+      << "same size and contents, another file";
+  EXPECT_FALSE(QueryFileIdentity(WidePath("missing.mp4")));
+
+  const fs::path path = fs::u8path(Path("a.mp4"));
+  fs::last_write_time(path, fs::last_write_time(path) +
+                                std::chrono::microseconds(1));
+  EXPECT_FALSE(QueryFileIdentity(WidePath("a.mp4")) == a) << "a later write";
+
+  fs::rename(fs::u8path(Path("b.mp4")), path);
+  EXPECT_FALSE(QueryFileIdentity(WidePath("a.mp4")) == a) << "renamed onto";
 }
 
 }  // namespace
