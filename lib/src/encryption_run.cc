@@ -121,21 +121,22 @@ int WriteTrailerAndClose(AVFormatContext& output) {
   return result;
 }
 
-// Deletes the source only when the output is known to hold all of it: the
-// loop read the input to the end and the output has a stream for everything
-// it read, every attachment and the chapters (the finished output has been
-// read back by then), and the path still names the file that was read,
-// unchanged: a file an editor or a sync tool put there meanwhile was never
-// read. Empty when deleted, else the notice to leave.
+// Deletes the source only when the path still names the file that was read,
+// unchanged (a file an editor or a sync tool put there meanwhile was never
+// read), and the output is known to hold all of it: the loop read the input
+// whole and the output has a stream for everything it read, every
+// attachment and the chapters (the finished output has been read back by
+// then). Empty when deleted, else the notice to leave.
 std::u16string DeleteSourceIfSafe(
     const std::u16string& inputPath, bool inputReadCompletely,
     const std::u16string& leftOut,
     const std::optional<tessor::FileIdentity>& readIdentity) {
-  if (!inputReadCompletely) return u"输入文件未能完整读取，已保留源文件";
-  if (!leftOut.empty()) return tessor::KeptSourceNotice(leftOut);
+  // Whatever else holds, a file that was not read must stay.
   if (!readIdentity || tessor::QueryFileIdentity(inputPath) != readIdentity) {
     return u"源文件在处理期间已被更改或替换，已保留源文件";
   }
+  if (!inputReadCompletely) return u"输入文件未能完整读取，已保留源文件";
+  if (!leftOut.empty()) return tessor::KeptSourceNotice(leftOut);
   if (tessor::RemoveFile(inputPath) != 0) return u"删除源文件失败";
   return std::u16string();
 }

@@ -102,7 +102,7 @@ int CVideoProcessor::ProcessPacketsWithErrorHandling(bool encrypt) {
     const tessor::RealMediaFrames realMedia(*d.outputCtx);
     d.written = tessor::EmptyTally(d.outputCtx);
     d.unwrittenPackets.assign(d.inputCtx->nb_streams, 0);
-    tessor::ReadCompleteness completeness;
+    tessor::ReadCompleteness completeness(*d.inputCtx);
 
     int read = 0;
     while ((read = av_read_frame(d.inputCtx, packet)) >= 0) {

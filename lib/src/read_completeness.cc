@@ -26,7 +26,8 @@ int64_t Later(int64_t a, int64_t b) {
 }
 
 bool IsMp4Family(const AVFormatContext& input) {
-  return std::strncmp(input.iformat->name, "mov,", 4) == 0;
+  return input.iformat != nullptr &&
+         std::strncmp(input.iformat->name, "mov,", 4) == 0;
 }
 
 // The latest time the container's own index names for a stream; its entries
@@ -45,12 +46,19 @@ int64_t LatestIndexed(AVStream& stream) {
   return latest;
 }
 
-bool HasPackets(const AVFormatContext& input, unsigned index,
-                AVMediaType type, int64_t packets) {
+bool HasPackets(const AVFormatContext& input, unsigned index, AVMediaType type,
+                int64_t packets) {
   return input.streams[index]->codecpar->codec_type == type && packets > 0;
 }
 
 }  // namespace
+
+ReadCompleteness::ReadCompleteness(const AVFormatContext& input) {
+  if (!IsMp4Family(input)) return;
+  std::string path;
+  boxesFillFile_ =
+      LocalFilePath(input.url, path) && TopLevelBoxesFillFile(path);
+}
 
 void ReadCompleteness::Note(const AVFormatContext& input,
                             const AVPacket& packet) {
@@ -64,8 +72,7 @@ void ReadCompleteness::Note(const AVFormatContext& input,
   const int64_t start = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
   if (start == AV_NOPTS_VALUE) return;
   const AVRational base = input.streams[index]->time_base;
-  if (track.expected != INT64_MIN &&
-      start > track.expected &&
+  if (track.expected != INT64_MIN && start > track.expected &&
       av_compare_ts(start - track.expected, base, 1, kLargestUnexplainedGap) >
           0) {
     track.gap = true;
@@ -85,8 +92,8 @@ bool ReadCompleteness::StreamsWhole(const AVFormatContext& input) const {
   tracks.resize(std::max<size_t>(tracks.size(), input.nb_streams));
   bool anyAudio = false;
   for (unsigned i = 0; i < input.nb_streams; ++i) {
-    anyAudio = anyAudio ||
-               HasPackets(input, i, AVMEDIA_TYPE_AUDIO, tracks[i].packets);
+    anyAudio =
+        anyAudio || HasPackets(input, i, AVMEDIA_TYPE_AUDIO, tracks[i].packets);
   }
   const AVMediaType judged = anyAudio ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO;
   for (unsigned i = 0; i < input.nb_streams; ++i) {
@@ -105,10 +112,7 @@ bool ReadCompleteness::StreamsWhole(const AVFormatContext& input) const {
 }
 
 bool ReadCompleteness::Whole(const AVFormatContext& input) const {
-  if (corrupt_ || !StreamsWhole(input)) return false;
-  if (!IsMp4Family(input)) return true;
-  std::string path;
-  return LocalFilePath(input.url, path) && TopLevelBoxesFillFile(path);
+  return boxesFillFile_ && !corrupt_ && StreamsWhole(input);
 }
 
 }  // namespace tessor

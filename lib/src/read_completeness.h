@@ -19,6 +19,10 @@ namespace tessor {
 
 class ReadCompleteness {
  public:
+  // Before the first read: the MP4 family's boxes are walked in the file
+  // the reader is about to read.
+  explicit ReadCompleteness(const AVFormatContext& input);
+
   // Every packet as the reader gave it, before anything changed it.
   void Note(const AVFormatContext& input, const AVPacket& packet);
 
@@ -29,13 +33,14 @@ class ReadCompleteness {
  private:
   struct Track {
     int64_t packets = 0;
-    int64_t latest = INT64_MIN;  // the latest time read, pts or dts
+    int64_t latest = INT64_MIN;    // the latest time read, pts or dts
     int64_t expected = INT64_MIN;  // where the next packet should start
     bool gap = false;
   };
 
   bool StreamsWhole(const AVFormatContext& input) const;
 
+  bool boxesFillFile_ = true;
   std::vector<Track> tracks_;
   bool corrupt_ = false;
 };

@@ -96,11 +96,11 @@ TEST_F(DamagedMiddle, KeepsTheSourceAndCopiesWhatIsReadable) {
       {"fragmented MP4, 4 KiB zeroed from the fragment in the middle",
        "frag.mp4", "-movflags frag_keyframe+empty_moov -f mp4", kMoof, 4,
        Harm::kZeroFromMiddleMark, 1},
-      {"fragmented MP4, the second fragment's box of another type",
-       "frag.mp4", "-movflags frag_keyframe+empty_moov -f mp4", kMoof, 4,
+      {"fragmented MP4, the second fragment's box of another type", "frag.mp4",
+       "-movflags frag_keyframe+empty_moov -f mp4", kMoof, 4,
        Harm::kChangeNthMark, 2},
-      {"Matroska, whole", "clip.mkv", "-f matroska", kClusterId, 0,
-       Harm::kNone, 0},
+      {"Matroska, whole", "clip.mkv", "-f matroska", kClusterId, 0, Harm::kNone,
+       0},
       {"Matroska, the third cluster's ID changed", "clip.mkv", "-f matroska",
        kClusterId, 0, Harm::kChangeNthMark, 3},
       {"Matroska, 4 KiB zeroed from the cluster in the middle", "clip.mkv",
@@ -158,7 +158,9 @@ TEST(ReadCompleteness, JudgesTheTimestampsTheReaderGave) {
   const AVMediaType kVideo = AVMEDIA_TYPE_VIDEO;
   const AVMediaType kAudio = AVMEDIA_TYPE_AUDIO;
   const StepsCase cases[] = {
-      {"audio that runs on", {kAudio}, {{0, 0, 20}, {0, 20, 20}, {0, 40, 20}},
+      {"audio that runs on",
+       {kAudio},
+       {{0, 0, 20}, {0, 20, 20}, {0, 40, 20}},
        true},
       {"audio that jumps a second",
        {kAudio},
@@ -172,16 +174,23 @@ TEST(ReadCompleteness, JudgesTheTimestampsTheReaderGave) {
        {kAudio},
        {{0, 0, 0}, {0, 5000, 0}},
        true},
-      {"a long packet explains its jump", {kAudio}, {{0, 0, 2000}, {0, 2000, 20}},
+      {"a long packet explains its jump",
+       {kAudio},
+       {{0, 0, 2000}, {0, 2000, 20}},
        true},
       {"timestamps that go back", {kAudio}, {{0, 5000, 20}, {0, 0, 20}}, true},
       {"video alone that jumps", {kVideo}, {{0, 0, 40}, {0, 2000, 40}}, false},
       {"video that holds a frame beside running audio",
        {kVideo, kAudio},
-       {{0, 0, 40}, {1, 0, 1000}, {1, 1000, 1000}, {0, 2000, 40},
+       {{0, 0, 40},
+        {1, 0, 1000},
+        {1, 1000, 1000},
+        {0, 2000, 40},
         {1, 2000, 1000}},
        true},
-      {"a packet flagged corrupt", {kAudio}, {{0, 0, 20}, {0, 20, 20, true}},
+      {"a packet flagged corrupt",
+       {kAudio},
+       {{0, 0, 20}, {0, 20, 20, true}},
        false},
   };
   for (const StepsCase& c : cases) {
@@ -197,7 +206,7 @@ TEST(ReadCompleteness, JudgesTheTimestampsTheReaderGave) {
       stream->codecpar->codec_type = type;
       stream->time_base = {1, 1000};
     }
-    ReadCompleteness completeness;
+    ReadCompleteness completeness(*input);
     const PacketPtr packet(av_packet_alloc());
     for (const Step& step : c.steps) {
       packet->stream_index = step.stream;
@@ -238,8 +247,8 @@ TEST_F(Mp4BoxWalk, TheTopLevelBoxesMustFillTheFile) {
        Box(16, "ftyp", 8) + Box(12, "moov", 4) + Box(8, "mdat", 0), true},
       {"a last box of size 0 reaches the end",
        Box(16, "ftyp", 8) + Box(0, "mdat", 100), true},
-      {"a box with a 64-bit size", Box(16, "ftyp", 8) + LargeBox(40, "mdat", 24),
-       true},
+      {"a box with a 64-bit size",
+       Box(16, "ftyp", 8) + LargeBox(40, "mdat", 24), true},
       {"a zeroed box header", Box(16, "ftyp", 8) + std::string(64, '\0'),
        false},
       {"a box that claims more than the file",
