@@ -10,14 +10,15 @@ extern "C" {
 
 #include "local_file.h"
 #include "mp4_box_walk.h"
+#include "timestamp_discontinuities.h"
 
 namespace tessor {
 namespace {
 
-// Lost data lasts a cluster or a fragment, a second or more; a frame held
-// longer than its stated duration, or a short pause in a stream, stays
-// below this.
-constexpr AVRational kLargestUnexplainedGap = {1, 2};
+// A reader that resyncs loses the rest of a cluster or a fragment, often a
+// second or more; the timestamps of whole files stray from their packets'
+// durations by rounding, a few milliseconds.
+constexpr AVRational kLargestUnexplainedGap = {1, 4};
 
 int64_t Later(int64_t a, int64_t b) {
   if (a == AV_NOPTS_VALUE) return b;
@@ -46,6 +47,18 @@ int64_t LatestIndexed(AVStream& stream) {
   return latest;
 }
 
+// A jump forward that the durations before it do not explain, of ticks of
+// base: lost data, unless it is large enough to be a discontinuity of a
+// format that may carry them (two recordings joined, a reset clock).
+bool IsLoss(uint64_t ticks, AVRational base, bool discontinuous) {
+  const int64_t jump = ticks > static_cast<uint64_t>(INT64_MAX)
+                           ? INT64_MAX
+                           : static_cast<int64_t>(ticks);
+  if (av_compare_ts(jump, base, 1, kLargestUnexplainedGap) <= 0) return false;
+  return !discontinuous ||
+         av_compare_ts(jump, base, kDiscontinuityJump, AV_TIME_BASE_Q) <= 0;
+}
+
 bool HasPackets(const AVFormatContext& input, unsigned index, AVMediaType type,
                 int64_t packets) {
   return input.streams[index]->codecpar->codec_type == type && packets > 0;
@@ -53,7 +66,9 @@ bool HasPackets(const AVFormatContext& input, unsigned index, AVMediaType type,
 
 }  // namespace
 
-ReadCompleteness::ReadCompleteness(const AVFormatContext& input) {
+ReadCompleteness::ReadCompleteness(const AVFormatContext& input)
+    : discontinuous_(input.iformat != nullptr &&
+                     (input.iformat->flags & AVFMT_TS_DISCONT)) {
   if (!IsMp4Family(input)) return;
   std::string path;
   boxesFillFile_ =
@@ -73,8 +88,9 @@ void ReadCompleteness::Note(const AVFormatContext& input,
   if (start == AV_NOPTS_VALUE) return;
   const AVRational base = input.streams[index]->time_base;
   if (track.expected != INT64_MIN && start > track.expected &&
-      av_compare_ts(start - track.expected, base, 1, kLargestUnexplainedGap) >
-          0) {
+      IsLoss(
+          static_cast<uint64_t>(start) - static_cast<uint64_t>(track.expected),
+          base, discontinuous_)) {
     track.gap = true;
   }
   track.latest = std::max(track.latest, Later(packet.pts, packet.dts));

@@ -40,6 +40,7 @@ class ReadCompleteness {
 
   bool StreamsWhole(const AVFormatContext& input) const;
 
+  bool discontinuous_;
   bool boxesFillFile_ = true;
   std::vector<Track> tracks_;
   bool corrupt_ = false;

@@ -11,9 +11,8 @@ namespace tessor {
 namespace {
 
 constexpr int64_t kNoTime = AV_NOPTS_VALUE;
-// FFmpeg's defaults: a jump of more than 10 s either way, or one back by
-// more than a tenth of a second, is a discontinuity.
-constexpr int64_t kDeltaThreshold = 10 * int64_t{AV_TIME_BASE};
+// Besides a jump either way beyond kDiscontinuityJump, one back by more than
+// a tenth of a second is a discontinuity, as in FFmpeg.
 constexpr int64_t kBackwardTolerance = AV_TIME_BASE / 10;
 
 int64_t ToMicroseconds(int64_t value, AVRational timeBase) {
@@ -25,7 +24,7 @@ int64_t ToMicroseconds(int64_t value, AVRational timeBase) {
 // Damaged files may carry timestamps at the ends of the range, so every sum
 // saturates.
 bool BeyondThreshold(int64_t delta) {
-  return delta < -kDeltaThreshold || delta > kDeltaThreshold;
+  return delta < -kDiscontinuityJump || delta > kDiscontinuityJump;
 }
 
 bool IsMedia(const AVStream& stream) {

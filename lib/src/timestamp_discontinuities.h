@@ -14,6 +14,10 @@ struct AVPacket;
 
 namespace tessor {
 
+// FFmpeg's default: in a format that may carry discontinuities, a jump of
+// more than this either way (in AV_TIME_BASE units, 10 s) is one.
+constexpr int64_t kDiscontinuityJump = 10 * int64_t{1000000};
+
 class TimestampDiscontinuities {
  public:
   // Active only for inputs whose format may carry discontinuities.

@@ -152,6 +152,7 @@ struct StepsCase {
   std::vector<AVMediaType> streams;  // each in 1/1000
   std::vector<Step> steps;
   bool whole;
+  const char* reader = "matroska";
 };
 
 TEST(ReadCompleteness, JudgesTheTimestampsTheReaderGave) {
@@ -166,9 +167,17 @@ TEST(ReadCompleteness, JudgesTheTimestampsTheReaderGave) {
        {kAudio},
        {{0, 0, 20}, {0, 20, 20}, {0, 1040, 20}},
        false},
-      {"audio that pauses for less than half a second",
+      {"audio whose timestamps stray by rounding",
        {kAudio},
-       {{0, 0, 20}, {0, 400, 20}},
+       {{0, 0, 23}, {0, 24, 23}, {0, 47, 23}},
+       true},
+      {"audio that jumps a third of a second",
+       {kAudio},
+       {{0, 0, 20}, {0, 353, 20}},
+       false},
+      {"audio that jumps a fifth of a second",
+       {kAudio},
+       {{0, 0, 20}, {0, 220, 20}},
        true},
       {"audio whose durations are unknown",
        {kAudio},
@@ -192,6 +201,26 @@ TEST(ReadCompleteness, JudgesTheTimestampsTheReaderGave) {
        {kAudio},
        {{0, 0, 20}, {0, 20, 20, true}},
        false},
+      {"a jump from one end of the range to the other",
+       {kAudio},
+       {{0, -(INT64_C(1) << 62), 20}, {0, INT64_C(1) << 62, 20}},
+       false},
+      // Two recordings joined: the library carries such a jump on as an
+      // offset, as FFmpeg's copy does.
+      {"a transport stream's clock that jumps 20 s",
+       {kAudio},
+       {{0, 0, 20}, {0, 20000, 20}},
+       true,
+       "mpegts"},
+      {"a transport stream's audio that jumps 2 s",
+       {kAudio},
+       {{0, 0, 20}, {0, 2000, 20}},
+       false,
+       "mpegts"},
+      {"a Matroska clock that jumps 20 s",
+       {kAudio},
+       {{0, 0, 20}, {0, 20000, 20}},
+       false},
   };
   for (const StepsCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -199,7 +228,7 @@ TEST(ReadCompleteness, JudgesTheTimestampsTheReaderGave) {
     const std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> input(
         avformat_alloc_context(), avformat_free_context);
     ASSERT_NE(input, nullptr);
-    input->iformat = av_find_input_format("matroska");
+    input->iformat = av_find_input_format(c.reader);
     for (const AVMediaType type : c.streams) {
       AVStream* stream = avformat_new_stream(input.get(), nullptr);
       ASSERT_NE(stream, nullptr);
