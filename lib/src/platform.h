@@ -30,8 +30,6 @@ struct FileStatus {
   int64_t modificationTime = 0;  // seconds since 1970
 };
 bool QueryFileStatus(const std::u16string& path, FileStatus& status);
-// True when anything holds the name, a dangling link included.
-bool FileExists(const std::u16string& path);
 // What tells the file a path names from one renamed onto that path or changed
 // in place since: the file itself (volume and index), its size and its last
 // write.

@@ -188,12 +188,6 @@ bool QueryFileStatus(const std::u16string& path, FileStatus& status) {
   return true;
 }
 
-bool FileExists(const std::u16string& path) {
-  // lstat: a link, dangling or not, holds its name as Windows reports it.
-  struct stat info {};
-  return lstat(NativePath(path).c_str(), &info) == 0;
-}
-
 std::optional<FileIdentity> QueryFileIdentity(const std::u16string& path) {
   struct stat info {};
   if (stat(NativePath(path).c_str(), &info) != 0) return std::nullopt;

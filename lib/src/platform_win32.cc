@@ -144,11 +144,6 @@ bool QueryFileStatus(const std::u16string& path, FileStatus& status) {
   return true;
 }
 
-bool FileExists(const std::u16string& path) {
-  return GetFileAttributesW(FileCallPath(path).c_str()) !=
-         INVALID_FILE_ATTRIBUTES;
-}
-
 // No data access and every share mode: the query neither disturbs nor is
 // refused by whoever has the file open; backup semantics also open a
 // directory.

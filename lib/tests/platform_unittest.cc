@@ -60,9 +60,9 @@ TEST_F(TempDir, StatusExistenceAndRemoval) {
   EXPECT_EQ(status.size, 5);
   EXPECT_GT(status.modificationTime, 0);
   EXPECT_GT(status.creationTime, 0);
-  EXPECT_TRUE(FileExists(WidePath("a.mp4")));
+  EXPECT_TRUE(testing::Exists(Path("a.mp4")));
   EXPECT_EQ(RemoveFile(WidePath("a.mp4")), 0);
-  EXPECT_FALSE(FileExists(WidePath("a.mp4")));
+  EXPECT_FALSE(testing::Exists(Path("a.mp4")));
   EXPECT_NE(RemoveFile(WidePath("a.mp4")), 0);
   EXPECT_FALSE(QueryFileStatus(WidePath("a.mp4"), status));
 }
@@ -73,14 +73,14 @@ TEST_F(TempDir, MoveNeverReplaces) {
   EXPECT_EQ(MoveFileNoReplace(WidePath("from"), WidePath("to")), kNameTaken);
   EXPECT_EQ(testing::ReadFile(Path("to")), "old");
   EXPECT_EQ(MoveFileNoReplace(WidePath("from"), WidePath("moved")), 0);
-  EXPECT_FALSE(FileExists(WidePath("from")));
-  EXPECT_TRUE(FileExists(WidePath("moved")));
+  EXPECT_FALSE(testing::Exists(Path("from")));
+  EXPECT_TRUE(testing::Exists(Path("moved")));
   EXPECT_EQ(MoveFileNoReplace(WidePath("absent"), WidePath("x")), kNameMissing);
 }
 
 TEST_F(TempDir, NonAsciiNamesReachTheFileSystemAsUtf8) {
   Write("视频.mp4", "x");
-  EXPECT_TRUE(FileExists(WidePath("视频.mp4")));
+  EXPECT_TRUE(testing::Exists(Path("视频.mp4")));
   EXPECT_NE(OpenFileForReading(WidePath("视频.mp4")), nullptr);
 }
 
@@ -112,8 +112,8 @@ TEST_F(TempDir, NewFileIsCreatedOnlyWhereNothingHoldsTheName) {
   EXPECT_EQ(testing::ReadFile(Path("视频.mp4")), "");
   EXPECT_EQ(testing::ReadFile(Path("file.mp4")), "someone's");
   EXPECT_TRUE(std::filesystem::is_directory(Path("folder.mp4")));
-  EXPECT_FALSE(FileExists(WidePath("nowhere")));
-  EXPECT_FALSE(FileExists(WidePath("missing")));
+  EXPECT_FALSE(testing::Exists(Path("nowhere")));
+  EXPECT_FALSE(testing::Exists(Path("missing")));
 }
 
 TEST_F(TempDir, IdentityTellsTheFileFromOneInItsPlace) {
