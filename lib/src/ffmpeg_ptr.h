@@ -23,6 +23,11 @@ struct BsfFree {
 };
 using BsfPtr = std::unique_ptr<AVBSFContext, BsfFree>;
 
+struct IoClose {
+  void operator()(AVIOContext* io) const { avio_close(io); }
+};
+using IoContextPtr = std::unique_ptr<AVIOContext, IoClose>;
+
 struct InputClose {
   void operator()(AVFormatContext* context) const {
     avformat_close_input(&context);

@@ -20,6 +20,14 @@ constexpr char kFileProtocolOnly[] = "file";
 int RequireRegularFile(const std::string& path) {
   return OpenFileForReading(Utf8ToWide(path)) ? 0 : AVERROR(errno);
 }
+
+// avio_open2 on the file at path alone, with the caller's further options.
+int OpenFileIo(AVIOContext** io, const std::string& path, int flags,
+               Dictionary& options) {
+  options.Set("protocol_whitelist", kFileProtocolOnly);
+  return avio_open2(io, LocalFileUrl(path).c_str(), flags, nullptr,
+                    options.Address());
+}
 }  // namespace
 
 std::string LocalFileUrl(const std::string& path) { return "file:" + path; }
@@ -54,19 +62,15 @@ int OpenLocalReader(AVIOContext** io, const std::string& path) {
   const int refused = RequireRegularFile(path);
   if (refused != 0) return refused;
   Dictionary options;
-  options.Set("protocol_whitelist", kFileProtocolOnly);
-  return avio_open2(io, LocalFileUrl(path).c_str(), AVIO_FLAG_READ, nullptr,
-                    options.Address());
+  return OpenFileIo(io, path, AVIO_FLAG_READ, options);
 }
 
 int OpenLocalOutput(AVIOContext** io, const std::string& path) {
   Dictionary options;
-  options.Set("protocol_whitelist", kFileProtocolOnly);
   // The run writes into the file its naming created; should another file
   // have taken that name, it must not be emptied.
   options.Set("truncate", "0");
-  return avio_open2(io, LocalFileUrl(path).c_str(), AVIO_FLAG_WRITE, nullptr,
-                    options.Address());
+  return OpenFileIo(io, path, AVIO_FLAG_WRITE, options);
 }
 
 }  // namespace tessor

@@ -1,12 +1,12 @@
 #include "mp4_box_walk.h"
 
 #include <cstdint>
-#include <memory>
 
 extern "C" {
 #include <libavformat/avio.h>
 }
 
+#include "ffmpeg_ptr.h"
 #include "local_file.h"
 
 namespace tessor {
@@ -14,10 +14,6 @@ namespace {
 
 constexpr int64_t kHeaderBytes = 8;
 constexpr int64_t kLargeHeaderBytes = 16;
-
-struct AvioCloser {
-  void operator()(AVIOContext* io) const { avio_close(io); }
-};
 
 bool IsPrintableType(uint32_t type) {
   for (int shift = 0; shift < 32; shift += 8) {
@@ -46,9 +42,7 @@ int64_t BoxSize(AVIOContext& io, int64_t offset, int64_t fileSize) {
              : 0;
 }
 
-}  // namespace
-
-bool TopLevelBoxesFillFile(AVIOContext& io) {
+bool BoxesFillFile(AVIOContext& io) {
   const int64_t fileSize = avio_size(&io);
   if (fileSize <= 0) return false;
   int64_t offset = 0;
@@ -60,11 +54,13 @@ bool TopLevelBoxesFillFile(AVIOContext& io) {
   return true;
 }
 
+}  // namespace
+
 bool TopLevelBoxesFillFile(const std::string& path) {
   AVIOContext* raw = nullptr;
   if (OpenLocalReader(&raw, path) < 0) return false;
-  const std::unique_ptr<AVIOContext, AvioCloser> io(raw);
-  return TopLevelBoxesFillFile(*raw);
+  const IoContextPtr io(raw);
+  return BoxesFillFile(*raw);
 }
 
 }  // namespace tessor

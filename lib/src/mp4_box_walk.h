@@ -7,16 +7,12 @@
 
 #include <string>
 
-struct AVIOContext;
-
 namespace tessor {
 
-// True when every top-level box has a type of printable characters and a
-// size that ends inside the file, and the last one ends where the file ends
-// (a size of 0 reaches the end, as the standard allows for the last box).
-bool TopLevelBoxesFillFile(AVIOContext& io);
-
-// The same for the file at path (UTF-8); false when it cannot be read.
+// True when every top-level box of the file at path (UTF-8) has a type of
+// printable characters and a size that ends inside the file, and the last
+// one ends where the file ends (a size of 0 reaches the end, as the
+// standard allows for the last box); false when it cannot be read.
 bool TopLevelBoxesFillFile(const std::string& path);
 
 }  // namespace tessor
